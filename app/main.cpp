@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("squadlanes: the window comes with the renderer");
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The base of every behaviour attached to a GameObject, and the lifecycle the World calls.
+
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+
+#include <string>
+
+namespace engine {
+
+class GameObject;
+class Transform;
+class World;
+class Collider;
+
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    // ---- identity ----
+    GameObject& gameObject() const { return *_gameObject; }
+    Transform& transform() const;
+    World& world() const;
+
+    // ---- enabling ----
+    // A disabled component gets no updates and no trigger notices; its routines stop.
+    void SetEnabled(bool enabled);
+    bool IsEnabled() const { return _enabledSelf; }
+    // Enabled, on an object active in the hierarchy, and not being destroyed.
+    bool IsActiveAndEnabled() const { return _lifecycleEnabled; }
+
+    // ---- routines ----
+    // Starts `routine`, owned by this component. Its first step runs inside this call.
+    // The routine stops when this component is disabled or destroyed.
+    RoutineHandle StartRoutine(Routine routine);
+    // Stops the routine (its locals are destroyed); harmless on a handle that has ended.
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+
+    // Components with a lower order update first; ties go by the order in which they were enabled.
+    virtual int ExecutionOrder() const { return 0; }
+
+protected:
+    // ---- lifecycle, called by the World ----
+    virtual void Awake() {}      // once, when the object is first active in the hierarchy
+    virtual void OnEnable() {}   // each time the component becomes active and enabled
+    virtual void Start() {}      // once, on the frame after it was first enabled, before its first Update
+    virtual void Update() {}     // each frame
+    virtual void LateUpdate() {} // each frame, after routines and tweens
+    virtual void OnDisable() {}  // each time it stops being active and enabled (also before OnDestroy)
+    virtual void OnDestroy() {}  // once, when its object is destroyed, if it was awoken
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+
+public:
+    // Trigger contacts, delivered by the physics world to the components of both objects.
+    // The collider reference is valid only during the call.
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+
+private:
+    friend class GameObject;
+    friend class World;
+
+    GameObject* _gameObject = nullptr;
+    bool _enabledSelf = true;
+    bool _awoken = false;
+    bool _started = false;
+    bool _lifecycleEnabled = false; // OnEnable delivered and OnDisable not yet
+    bool _pendingStart = false;
+    int _updateBucket = 0;
+    std::size_t _updateSlot = static_cast<std::size_t>(-1);
+};
+
+} // namespace engine

@@ -1,0 +1,371 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+namespace {
+World* g_current = nullptr;
+}
+
+World::World() : _previous(g_current) { g_current = this; }
+
+World::~World()
+{
+    _tearingDown = true;
+    // Objects go first: their OnDisable and OnDestroy may still talk to the systems.
+    while (!_roots.empty()) {
+        auto roots = _roots;
+        for (GameObject* root : roots) DestroyNow(*root);
+    }
+    _routines.Clear();
+    for (auto& sys : _systems) sys->Shutdown();
+    _systems.clear();
+    _systemIndex.clear();
+    if (g_current == this) g_current = _previous;
+}
+
+World* World::Current() { return g_current; }
+
+// One frame, in the order the game relies on. Destruction is flushed last: anything that
+// destroys during the frame may still expect the object to be there until the frame is over.
+void World::Step(double unscaledSeconds)
+{
+    const double real = std::max(0.0, unscaledSeconds);
+    _time.unscaledDeltaTime = static_cast<float>(real);
+    _time.deltaTime = static_cast<float>(std::min(real, static_cast<double>(_time.maximumDeltaTime))) * _time.timeScale;
+    _time.time += _time.deltaTime;
+    _time.realtimeSinceStartup += real;
+    _time.frameCount += 1;
+
+    _scenes.ProcessPendingLoad();
+    RunSystems(FramePhase::Input);
+    RunSystems(FramePhase::Physics);
+    StartPending();
+    UpdateComponents(false);
+    _routines.Step(_time.time, _time.realtimeSinceStartup);
+    RunSystems(FramePhase::Animate);
+    UpdateComponents(true);
+    RunSystems(FramePhase::Late);
+    auto endOfFrame = std::move(_endOfFrame);
+    _endOfFrame.clear();
+    for (auto& action : endOfFrame) action();
+    FlushDestroyed();
+}
+
+void World::StepFrames(int count, double seconds)
+{
+    for (int i = 0; i < count; ++i) Step(seconds);
+}
+
+void World::RunAtEndOfFrame(std::function<void()> action) { _endOfFrame.push_back(std::move(action)); }
+
+// ---- objects ----
+
+GameObject& World::NewObject(std::string name, Transform* parent)
+{
+    std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));
+    GameObject& o = *owned;
+    o._ownSlot = _owned.size();
+    _owned.push_back(std::move(owned));
+    if (parent) {
+        o._transform._parent = parent;
+        parent->_children.push_back(&o._transform);
+        if (parent->gameObject()._pendingDestroy) o._pendingDestroy = true;
+    } else {
+        _roots.push_back(&o);
+    }
+    return o;
+}
+
+GameObject& World::CreateObject(std::string name, Transform* parent, const ObjectBuilder& build)
+{
+    ++_buildDepth;
+    GameObject& o = NewObject(std::move(name), parent);
+    _built.push_back(&o);
+    if (build) build(o);
+    if (--_buildDepth == 0) {
+        // Awake every component of what was built only now that all of it exists.
+        auto built = std::move(_built);
+        _built.clear();
+        for (GameObject* b : built) RefreshActivation(*b);
+    }
+    return o;
+}
+
+void World::OnComponentAttached(Component& c)
+{
+    if (_buildDepth == 0) RefreshComponent(c);
+}
+
+void World::RefreshActivation(GameObject& o)
+{
+    if (_buildDepth > 0) return;
+    for (std::size_t i = 0; i < o._components.size(); ++i) RefreshComponent(*o._components[i]);
+    auto children = o._transform._children; // a handler may reparent
+    for (Transform* child : children)
+        if (child->_parent == &o._transform) RefreshActivation(child->gameObject());
+}
+
+void World::RefreshComponent(Component& c)
+{
+    if (_buildDepth > 0) return;
+    GameObject& o = c.gameObject();
+    auto objectLive = [&o] { return o.ActiveInHierarchy() && !o._pendingDestroy; };
+    if (!c._awoken) {
+        if (!objectLive()) return;
+        c._awoken = true;
+        c.Awake();
+    }
+    SetLifecycleEnabled(c, objectLive() && c._enabledSelf);
+}
+
+void World::SetLifecycleEnabled(Component& c, bool enabled)
+{
+    if (c._lifecycleEnabled == enabled) return;
+    c._lifecycleEnabled = enabled;
+    if (enabled) {
+        AddToUpdates(c);
+        if (!c._started && !c._pendingStart) {
+            c._pendingStart = true;
+            _pendingStart.push_back(&c);
+        }
+        c.OnEnable();
+    } else {
+        RemoveFromUpdates(c);
+        _routines.StopAllOwnedBy(c);
+        c.OnDisable();
+    }
+}
+
+void World::AddToUpdates(Component& c)
+{
+    const int order = c.ExecutionOrder();
+    Bucket& b = _buckets[order];
+    c._updateBucket = order;
+    c._updateSlot = b.items.size();
+    b.items.push_back(&c);
+}
+
+void World::RemoveFromUpdates(Component& c)
+{
+    if (c._updateSlot == static_cast<std::size_t>(-1)) return;
+    Bucket& b = _buckets[c._updateBucket];
+    b.items[c._updateSlot] = nullptr;
+    b.holes += 1;
+    c._updateSlot = static_cast<std::size_t>(-1);
+}
+
+void World::CompactBuckets()
+{
+    for (auto& [order, b] : _buckets) {
+        if (b.holes == 0) continue;
+        std::size_t w = 0;
+        for (Component* c : b.items)
+            if (c) {
+                c->_updateSlot = w;
+                b.items[w++] = c;
+            }
+        b.items.resize(w);
+        b.holes = 0;
+    }
+}
+
+void World::StartPending()
+{
+    auto pending = std::move(_pendingStart);
+    _pendingStart.clear();
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Component* a, const Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
+    for (Component* c : pending) {
+        c->_pendingStart = false;
+        // A component disabled before its start starts on its next enabling.
+        if (c->_started || !c->_lifecycleEnabled) continue;
+        c->_started = true;
+        c->Start();
+    }
+}
+
+void World::UpdateComponents(bool late)
+{
+    for (auto& [order, b] : _buckets) {
+        // Components enabled during this pass take their first update next frame.
+        const std::size_t count = b.items.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component* c = b.items[i];
+            if (!c || !c->_started || !c->_lifecycleEnabled) continue;
+            if (late)
+                c->LateUpdate();
+            else
+                c->Update();
+        }
+    }
+    CompactBuckets();
+}
+
+void World::RunSystems(FramePhase phase)
+{
+    // A system created during a phase joins from the next phase on.
+    const std::size_t count = _systems.size();
+    for (std::size_t i = 0; i < count; ++i) _systems[i]->Step(phase);
+}
+
+GameObject* World::FindObject(std::string_view name) const
+{
+    for (const auto& o : _owned)
+        if (o->name == name && !o->_pendingDestroy) return o.get();
+    return nullptr;
+}
+
+void World::KeepOnLoad(GameObject& object)
+{
+    // Only roots are kept; a child is moved to the root first, as it would be otherwise lost with its parent.
+    if (object._transform._parent) object._transform.SetParent(nullptr, true);
+    object._keepOnLoad = true;
+}
+
+bool World::IsKeptOnLoad(const GameObject& object) const
+{
+    const Transform* t = &object.transform();
+    while (t->Parent()) t = t->Parent();
+    return t->gameObject()._keepOnLoad;
+}
+
+void World::AddRoot(GameObject& object) { _roots.push_back(&object); }
+
+void World::RemoveRoot(GameObject& object)
+{
+    std::erase(_roots, &object);
+    object._keepOnLoad = false;
+}
+
+// ---- destruction ----
+
+void World::Destroy(GameObject& object)
+{
+    if (object._pendingDestroy && object.transform().Parent() && object.transform().Parent()->gameObject()._pendingDestroy)
+        return; // goes with its parent
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        o->_pendingDestroy = true;
+        for (Transform* c : o->_transform._children) stack.push_back(&c->gameObject());
+    }
+    _pendingDestroy.emplace_back(&object);
+    if (_tearingDown) FlushDestroyed();
+}
+
+void World::Destroy(Component& component) { _pendingComponentDestroy.emplace_back(&component); }
+
+void World::FlushDestroyed()
+{
+    // OnDestroy handlers may destroy more; keep going until nothing is left.
+    while (!_pendingDestroy.empty() || !_pendingComponentDestroy.empty()) {
+        auto comps = std::move(_pendingComponentDestroy);
+        _pendingComponentDestroy.clear();
+        for (const Ref<Component>& c : comps)
+            if (Component* live = c.Get()) DestroyComponentNow(*live);
+        auto objects = std::move(_pendingDestroy);
+        _pendingDestroy.clear();
+        for (const Ref<GameObject>& o : objects)
+            if (GameObject* live = o.Get()) DestroyNow(*live);
+    }
+}
+
+void World::DestroyComponentNow(Component& c)
+{
+    GameObject& o = c.gameObject();
+    SetLifecycleEnabled(c, false);
+    _routines.StopAllOwnedBy(c);
+    if (c._awoken) c.OnDestroy();
+    if (c._pendingStart) std::erase(_pendingStart, &c);
+    RemoveFromUpdates(c);
+    auto it = std::find_if(o._components.begin(), o._components.end(), [&c](const auto& p) { return p.get() == &c; });
+    if (it != o._components.end()) o._components.erase(it);
+}
+
+void World::DestroyNow(GameObject& object)
+{
+    // Collect the subtree, children after their parents.
+    std::vector<GameObject*> subtree{&object};
+    for (std::size_t i = 0; i < subtree.size(); ++i)
+        for (Transform* c : subtree[i]->_transform._children) subtree.push_back(&c->gameObject());
+    std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
+
+    for (GameObject* o : subtree) o->_pendingDestroy = true;
+    for (const Ref<GameObject>& r : refs) {
+        GameObject* o = r.Get();
+        if (!o) continue;
+        for (std::size_t i = 0; i < o->_components.size(); ++i) {
+            Component& c = *o->_components[i];
+            SetLifecycleEnabled(c, false);
+            _routines.StopAllOwnedBy(c);
+        }
+    }
+    for (const Ref<GameObject>& r : refs) {
+        GameObject* o = r.Get();
+        if (!o) continue;
+        for (std::size_t i = 0; i < o->_components.size(); ++i) {
+            Component& c = *o->_components[i];
+            if (c._awoken) {
+                c._awoken = false;
+                c.OnDestroy();
+            }
+        }
+    }
+    // Free children first so no parent pointer dangles while we go.
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
+        GameObject* o = it->Get();
+        if (!o) continue;
+        for (auto& c : o->_components) {
+            if (c->_pendingStart) std::erase(_pendingStart, c.get());
+            RemoveFromUpdates(*c);
+        }
+        Transform& t = o->_transform;
+        for (Transform* child : t._children) child->_parent = nullptr; // children already freed or moved
+        if (t._parent)
+            std::erase(t._parent->_children, &t);
+        else
+            std::erase(_roots, o);
+        const std::size_t slot = o->_ownSlot;
+        if (slot != _owned.size() - 1) {
+            std::swap(_owned[slot], _owned.back());
+            _owned[slot]->_ownSlot = slot;
+        }
+        _owned.pop_back();
+    }
+}
+
+void World::DestroySceneObjects()
+{
+    auto roots = _roots;
+    for (GameObject* root : roots)
+        if (!root->_keepOnLoad) Destroy(*root);
+    FlushDestroyed();
+}
+
+// ---- app notices ----
+
+template <class F>
+void World::ForEachEnabledComponent(F&& f)
+{
+    std::vector<Ref<Component>> targets;
+    for (const auto& o : _owned)
+        for (const auto& c : o->_components)
+            if (c->_lifecycleEnabled) targets.emplace_back(c.get());
+    for (const auto& t : targets)
+        if (Component* c = t.Get()) f(*c);
+}
+
+void World::SendApplicationPause(bool paused)
+{
+    ForEachEnabledComponent([paused](Component& c) { c.OnApplicationPause(paused); });
+}
+
+void World::SendApplicationQuit()
+{
+    ForEachEnabledComponent([](Component& c) { c.OnApplicationQuit(); });
+}
+
+} // namespace engine

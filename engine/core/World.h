@@ -1,0 +1,166 @@
+#pragma once
+// The World owns every scene object and runs the frame. One World is current at a time
+// (the one constructed last and still alive); engine services reach it through Current().
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Time.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// The steps of a frame in which engine systems run, in frame order.
+enum class FramePhase {
+    Input,   // input events, completed asset loads
+    Physics, // physics step and trigger contacts
+    Animate, // tweens and animators, after routines
+    Late,    // late work: main-thread continuations of worker tasks
+};
+
+// An engine service that lives in a World and runs in some phases of each frame
+// (physics world, tween runner, input state...). Created on first use by World::System<T>().
+class WorldSystem {
+public:
+    virtual ~WorldSystem() = default;
+    virtual void Step(FramePhase /*phase*/) {}
+    // Called once when the World is being torn down, after every object is gone.
+    virtual void Shutdown() {}
+};
+
+// Builds the contents of a template or a scene under `root`.
+using ObjectBuilder = std::function<void(GameObject& root)>;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    // ---- the frame ----
+    // Steps one frame of `unscaledSeconds` real seconds (cut to time().maximumDeltaTime).
+    void Step(double unscaledSeconds);
+    // Steps `count` frames of `seconds` each.
+    void StepFrames(int count, double seconds);
+    Time& time() { return _time; }
+    const Time& time() const { return _time; }
+
+    // ---- objects ----
+    // Creates an object (under `parent`, or at the root). When `build` is given it runs first with
+    // Awake deferred, so every component of the built hierarchy exists before any Awake runs.
+    GameObject& CreateObject(std::string name, Transform* parent = nullptr, const ObjectBuilder& build = {});
+    // Marks the object and its children for destruction at the end of the frame.
+    void Destroy(GameObject& object);
+    // Removes one component at the end of the frame.
+    void Destroy(Component& component);
+    // Keeps a root object (and its children) when another scene is loaded.
+    void KeepOnLoad(GameObject& object);
+    bool IsKeptOnLoad(const GameObject& object) const;
+    const std::vector<GameObject*>& RootObjects() const { return _roots; }
+    std::size_t ObjectCount() const { return _owned.size(); }
+
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const
+    {
+        for (GameObject* root : _roots)
+            if (root && !root->_pendingDestroy)
+                if (T* found = root->GetComponentInChildren<T>(includeInactive)) return found;
+        return nullptr;
+    }
+    GameObject* FindObject(std::string_view name) const;
+
+    // ---- systems ----
+    template <class T>
+    T& System()
+    {
+        auto it = _systemIndex.find(std::type_index(typeid(T)));
+        if (it != _systemIndex.end()) return static_cast<T&>(*_systems[it->second]);
+        auto sys = std::make_unique<T>(*this);
+        T& ref = *sys;
+        _systemIndex.emplace(std::type_index(typeid(T)), _systems.size());
+        _systems.push_back(std::move(sys));
+        return ref;
+    }
+    template <class T>
+    T* FindSystem() const
+    {
+        auto it = _systemIndex.find(std::type_index(typeid(T)));
+        return it == _systemIndex.end() ? nullptr : static_cast<T*>(_systems[it->second].get());
+    }
+
+    RoutineScheduler& Routines() { return _routines; }
+    SceneManager& Scenes() { return _scenes; }
+
+    // ---- app notices ----
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+    // A request to end the app (the game's quit button); the loop reads it.
+    void RequestQuit() { _quitRequested = true; }
+    bool IsQuitRequested() const { return _quitRequested; }
+
+    // Work to run once at the end of this frame's late step, on the main thread.
+    void RunAtEndOfFrame(std::function<void()> action);
+
+    // Destroys every object that is not kept on load, at once. Used by scene loading.
+    void DestroySceneObjects();
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
+    friend class SceneManager;
+
+    struct Bucket {
+        std::vector<Component*> items;
+        std::size_t holes = 0;
+    };
+
+    GameObject& NewObject(std::string name, Transform* parent);
+    void OnComponentAttached(Component& c);
+    // Brings each component of the subtree in line with its object's activation (Awake, OnEnable, OnDisable).
+    void RefreshActivation(GameObject& object);
+    void RefreshComponent(Component& c);
+    void SetLifecycleEnabled(Component& c, bool enabled);
+    void AddToUpdates(Component& c);
+    void RemoveFromUpdates(Component& c);
+    void CompactBuckets();
+    void StartPending();
+    void UpdateComponents(bool late);
+    void RunSystems(FramePhase phase);
+    void FlushDestroyed();
+    void DestroyNow(GameObject& object);
+    void DestroyComponentNow(Component& c);
+    void AddRoot(GameObject& object);
+    void RemoveRoot(GameObject& object);
+    template <class F>
+    void ForEachEnabledComponent(F&& f);
+
+    Time _time;
+    std::vector<GameObject*> _roots;
+    std::vector<std::unique_ptr<GameObject>> _owned; // every object; GameObject::_ownSlot is its index
+    std::map<int, Bucket> _buckets; // by execution order
+    std::vector<Component*> _pendingStart;
+    std::vector<Ref<GameObject>> _pendingDestroy;
+    std::vector<Ref<Component>> _pendingComponentDestroy;
+    std::vector<std::function<void()>> _endOfFrame;
+    std::vector<std::unique_ptr<WorldSystem>> _systems;
+    std::unordered_map<std::type_index, std::size_t> _systemIndex;
+    RoutineScheduler _routines;
+    SceneManager _scenes{*this};
+    int _buildDepth = 0;
+    std::vector<GameObject*> _built;
+    bool _quitRequested = false;
+    bool _tearingDown = false;
+    World* _previous = nullptr;
+};
+
+} // namespace engine

@@ -1,0 +1,1 @@
+// Anchors the sdk library while its stand-ins are written.

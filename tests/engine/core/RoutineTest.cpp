@@ -1,0 +1,213 @@
+#include "support/WorldFixture.h"
+
+#include "engine/core/World.h"
+
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Sets a flag when destroyed: shows that a stopped routine's locals are cleaned up.
+struct Cleanup {
+    bool* flag;
+    ~Cleanup() { *flag = true; }
+};
+
+class Host : public Component {
+public:
+    std::vector<std::string> steps;
+    bool cleaned = false;
+    RoutineHandle handle;
+
+    Routine Immediate()
+    {
+        steps.push_back("first");
+        co_return;
+    }
+    Routine Waits(float seconds, bool realtime)
+    {
+        Cleanup c{&cleaned};
+        steps.push_back("before");
+        if (realtime)
+            co_await WaitForSecondsRealtime(seconds);
+        else
+            co_await WaitForSeconds(seconds);
+        steps.push_back("after");
+    }
+    Routine Frames()
+    {
+        for (int i = 0; i < 3; ++i) {
+            steps.push_back("frame" + std::to_string(i));
+            co_await NextFrame();
+        }
+    }
+    Routine StopsItself()
+    {
+        Cleanup c{&cleaned};
+        co_await NextFrame(); // the handle is stored once the first step has returned
+        steps.push_back("step");
+        StopRoutine(handle); // from inside its own step
+        steps.push_back("step finished");
+        co_await NextFrame();
+        steps.push_back("resumed");
+    }
+    Routine DisablesOwner()
+    {
+        steps.push_back("step");
+        gameObject().SetActive(false);
+        steps.push_back("step finished");
+        co_await NextFrame();
+        steps.push_back("resumed");
+    }
+};
+
+class RoutineTest : public testing_support::WorldFixture {
+protected:
+    Host& host() { return *_host; }
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        _host = &world->CreateObject("host").AddComponent<Host>();
+    }
+
+private:
+    Host* _host = nullptr;
+};
+
+TEST_F(RoutineTest, FirstStepRunsInsideStartAndHandleReportsEndedWhenItEndedThere)
+{
+    RoutineHandle h = host().StartRoutine(host().Immediate());
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"first"}));
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineTest, NextFrameResumesOncePerFrame)
+{
+    RoutineHandle h = host().StartRoutine(host().Frames());
+    EXPECT_EQ(host().steps.size(), 1u);
+    Step();
+    EXPECT_EQ(host().steps.size(), 2u);
+    Step(2);
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"frame0", "frame1", "frame2"}));
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineTest, GameTimeWaitsFreezeAtTimeScaleZeroWhileRealTimeWaitsGoOn)
+{
+    struct Case {
+        bool realtime;
+        bool expectDone;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        host().steps.clear();
+        world->time().timeScale = 0;
+        RoutineHandle h = host().StartRoutine(host().Waits(0.5f, c.realtime));
+        Step(60, 1.0 / 60.0);
+        EXPECT_EQ(!h.IsRunning(), c.expectDone) << (c.realtime ? "real time" : "game time");
+        world->time().timeScale = 1;
+        Step(60, 1.0 / 60.0);
+        EXPECT_FALSE(h.IsRunning());
+        EXPECT_EQ(host().steps.back(), "after");
+    }
+}
+
+TEST_F(RoutineTest, GameTimeWaitEndsOnTheFrameThatReachesIt)
+{
+    RoutineHandle h = host().StartRoutine(host().Waits(0.25f, false));
+    Step(1, 0.125);
+    EXPECT_TRUE(h.IsRunning());
+    Step(1, 0.125);
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineTest, StoppingRunsCleanupAndNeverResumes)
+{
+    RoutineHandle h = host().StartRoutine(host().Waits(1.0f, false));
+    host().StopRoutine(h);
+    EXPECT_TRUE(host().cleaned);
+    EXPECT_FALSE(h.IsRunning());
+    Step(120);
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"before"}));
+}
+
+TEST_F(RoutineTest, StoppedFromInsideItsOwnStepFinishesTheStepAndNeverResumes)
+{
+    host().handle = host().StartRoutine(host().StopsItself());
+    Step();
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"step", "step finished"}));
+    EXPECT_TRUE(host().cleaned);
+    EXPECT_FALSE(host().handle.IsRunning());
+    Step(3);
+    EXPECT_EQ(host().steps.size(), 2u);
+}
+
+TEST_F(RoutineTest, DisablingTheOwnerStopsItsRoutinesEvenFromInsideAStep)
+{
+    RoutineHandle h = host().StartRoutine(host().DisablesOwner());
+    EXPECT_FALSE(h.IsRunning());
+    host().gameObject().SetActive(true);
+    Step(3);
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"step", "step finished"}));
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerRunsCleanup)
+{
+    bool cleaned = false;
+    struct Owner : Component {
+        bool* flag;
+        Routine Long()
+        {
+            Cleanup c{flag};
+            co_await WaitForSeconds(5.0f);
+        }
+    };
+    auto& owner = world->CreateObject("owner").AddComponent<Owner>();
+    owner.flag = &cleaned;
+    RoutineHandle h = owner.StartRoutine(owner.Long());
+    world->Destroy(owner.gameObject());
+    Step();
+    EXPECT_TRUE(cleaned);
+    EXPECT_FALSE(h.IsRunning());
+}
+
+TEST_F(RoutineTest, StartingOnAnInactiveComponentIsRefusedWithAWarning)
+{
+    host().gameObject().SetActive(false);
+    RoutineHandle h = host().StartRoutine(host().Immediate());
+    EXPECT_FALSE(h.IsRunning());
+    EXPECT_TRUE(host().steps.empty());
+    EXPECT_TRUE(Logged("inactive", LogLevel::Warning));
+}
+
+TEST_F(RoutineTest, WaitUntilAndWaitForRoutine)
+{
+    bool flag = false;
+    RoutineHandle waiter;
+    struct Chain : Component {
+        std::vector<std::string>* out;
+        bool* flag;
+        Routine Inner()
+        {
+            co_await WaitUntil([this] { return *flag; });
+            out->push_back("inner done");
+        }
+        Routine Outer()
+        {
+            co_await WaitForRoutine(StartRoutine(Inner()));
+            out->push_back("outer done");
+        }
+    };
+    auto& chain = world->CreateObject("chain").AddComponent<Chain>();
+    chain.out = &host().steps;
+    chain.flag = &flag;
+    waiter = chain.StartRoutine(chain.Outer());
+    Step(5);
+    EXPECT_TRUE(host().steps.empty());
+    flag = true;
+    Step(3);
+    EXPECT_EQ(host().steps, (std::vector<std::string>{"inner done", "outer done"}));
+    EXPECT_FALSE(waiter.IsRunning());
+}
+
+} // namespace

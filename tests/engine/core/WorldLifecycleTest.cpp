@@ -1,0 +1,251 @@
+#include "support/WorldFixture.h"
+
+#include "engine/core/World.h"
+
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Records every lifecycle call it gets, prefixed by its label.
+class Recorder : public Component {
+public:
+    Recorder(std::vector<std::string>& log, std::string label) : _log(log), _label(std::move(label)) {}
+
+    std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onUpdate;
+
+protected:
+    void Awake() override
+    {
+        _log.push_back(_label + ".Awake");
+        if (onAwake) onAwake(*this);
+    }
+    void OnEnable() override { _log.push_back(_label + ".OnEnable"); }
+    void Start() override { _log.push_back(_label + ".Start"); }
+    void Update() override
+    {
+        _log.push_back(_label + ".Update");
+        if (onUpdate) onUpdate(*this);
+    }
+    void LateUpdate() override { _log.push_back(_label + ".LateUpdate"); }
+    void OnDisable() override { _log.push_back(_label + ".OnDisable"); }
+    void OnDestroy() override { _log.push_back(_label + ".OnDestroy"); }
+
+private:
+    std::vector<std::string>& _log;
+    std::string _label;
+};
+
+class Early : public Recorder {
+public:
+    using Recorder::Recorder;
+    int ExecutionOrder() const override { return -100; }
+};
+
+class WorldLifecycle : public testing_support::WorldFixture {
+protected:
+    std::vector<std::string> log;
+    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+};
+
+TEST_F(WorldLifecycle, CreationRunsAwakeAndEnableAtOnceThenStartBeforeFirstUpdate)
+{
+    GameObject& o = world->CreateObject("a");
+    o.AddComponent<Recorder>(log, "a");
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+}
+
+TEST_F(WorldLifecycle, TemplateBuildDefersAwakeUntilEveryComponentExists)
+{
+    world->CreateObject("root", nullptr, [&](GameObject& root) {
+        root.AddComponent<Recorder>(log, "root");
+        GameObject& child = world->CreateObject("child", &root.transform());
+        child.AddComponent<Recorder>(log, "child");
+        log.push_back("built");
+    });
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "built");
+    EXPECT_EQ(Count("root.Awake"), 1);
+    EXPECT_EQ(Count("child.Awake"), 1);
+}
+
+TEST_F(WorldLifecycle, ObjectDestroyedDuringItsOwnCreationIsNeverEnabledOrStarted)
+{
+    GameObject& o = world->CreateObject("duplicate", nullptr, [&](GameObject& root) {
+        auto& r = root.AddComponent<Recorder>(log, "dup");
+        r.onAwake = [](Recorder& self) { self.world().Destroy(self.gameObject()); };
+    });
+    Ref<GameObject> ref(&o);
+    EXPECT_TRUE(ref); // still there until the end of the frame
+    Step(3);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(log, (std::vector<std::string>{"dup.Awake", "dup.OnDestroy"}));
+}
+
+TEST_F(WorldLifecycle, DestructionTakesEffectAtTheEndOfTheFrame)
+{
+    GameObject& victim = world->CreateObject("victim");
+    victim.AddComponent<Recorder>(log, "victim");
+    Ref<GameObject> ref(&victim);
+    GameObject& killer = world->CreateObject("killer");
+    auto& k = killer.AddComponent<Recorder>(log, "killer");
+    k.onUpdate = [&](Recorder&) {
+        if (ref) world->Destroy(*ref);
+        EXPECT_TRUE(ref) << "a destroyed object stays until the frame ends";
+    };
+    Step();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(Count("victim.OnDisable"), 1);
+    EXPECT_EQ(Count("victim.OnDestroy"), 1);
+    EXPECT_EQ(world->ObjectCount(), 1u);
+}
+
+TEST_F(WorldLifecycle, DestroyingAParentDestroysChildrenAndTheirRefsGoAbsent)
+{
+    GameObject& parent = world->CreateObject("p");
+    GameObject& child = world->CreateObject("c", &parent.transform());
+    auto& rc = child.AddComponent<Recorder>(log, "c");
+    Ref<Recorder> compRef(&rc);
+    Ref<GameObject> childRef(&child);
+    world->Destroy(child); // child first, then the parent: both in one flush
+    world->Destroy(parent);
+    Step();
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(Count("c.OnDestroy"), 1);
+    EXPECT_EQ(world->ObjectCount(), 0u);
+}
+
+TEST_F(WorldLifecycle, ComponentsCreatedDuringAFrameStartBeforeTheirFirstUpdateOnTheNextFrame)
+{
+    GameObject& spawner = world->CreateObject("spawner");
+    auto& s = spawner.AddComponent<Recorder>(log, "spawner");
+    bool spawned = false;
+    s.onUpdate = [&](Recorder&) {
+        if (spawned) return;
+        spawned = true;
+        world->CreateObject("late").AddComponent<Recorder>(log, "late");
+    };
+    Step();
+    EXPECT_EQ(Count("late.Update"), 0);
+    EXPECT_EQ(Count("late.Start"), 0);
+    Step();
+    auto start = std::find(log.begin(), log.end(), "late.Start");
+    auto update = std::find(log.begin(), log.end(), "late.Update");
+    ASSERT_NE(start, log.end());
+    ASSERT_NE(update, log.end());
+    EXPECT_LT(start, update);
+}
+
+TEST_F(WorldLifecycle, ActivationFollowsTheHierarchy)
+{
+    GameObject& parent = world->CreateObject("p");
+    GameObject& child = world->CreateObject("c", &parent.transform());
+    child.AddComponent<Recorder>(log, "c");
+    log.clear();
+    parent.SetActive(false);
+    EXPECT_FALSE(child.ActiveInHierarchy());
+    EXPECT_TRUE(child.ActiveSelf());
+    Step();
+    parent.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
+}
+
+TEST_F(WorldLifecycle, InactiveObjectIsAwokenOnlyWhenFirstActivated)
+{
+    GameObject& o = world->CreateObject("o", nullptr, [&](GameObject& root) {
+        root.AddComponent<Recorder>(log, "o");
+        root.SetActive(false);
+    });
+    EXPECT_TRUE(log.empty());
+    Step();
+    o.SetActive(true);
+    EXPECT_EQ(log, (std::vector<std::string>{"o.Awake", "o.OnEnable"}));
+}
+
+TEST_F(WorldLifecycle, DisabledComponentGetsNoUpdates)
+{
+    auto& r = world->CreateObject("o").AddComponent<Recorder>(log, "o");
+    Step();
+    r.SetEnabled(false);
+    log.clear();
+    Step();
+    EXPECT_TRUE(log.empty());
+    r.SetEnabled(true);
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"o.OnEnable", "o.Update", "o.LateUpdate"}));
+}
+
+TEST_F(WorldLifecycle, ExecutionOrderRunsLowerOrderFirst)
+{
+    world->CreateObject("late").AddComponent<Recorder>(log, "normal");
+    world->CreateObject("early").AddComponent<Early>(log, "early");
+    log.clear();
+    Step();
+    EXPECT_EQ(log, (std::vector<std::string>{"early.Start", "normal.Start", "early.Update", "normal.Update",
+                                             "early.LateUpdate", "normal.LateUpdate"}));
+}
+
+TEST_F(WorldLifecycle, ScenesReplaceEverythingButKeptObjects)
+{
+    world->Scenes().Register("A", [this](World& w) { w.CreateObject("a-thing").AddComponent<Recorder>(log, "a"); });
+    world->Scenes().Register("B", [this](World& w) { w.CreateObject("b-thing").AddComponent<Recorder>(log, "b"); });
+    GameObject& kept = world->CreateObject("kept");
+    world->KeepOnLoad(kept);
+    std::vector<std::string> loaded;
+    world->Scenes().AddLoadedHandler([&](const std::string& name) { loaded.push_back(name); });
+
+    ASSERT_TRUE(world->Scenes().LoadScene("A"));
+    AsyncOperation op = world->Scenes().LoadSceneAsync("B");
+    EXPECT_FALSE(op.IsDone());
+    EXPECT_EQ(world->Scenes().ActiveSceneName(), "A");
+    Step();
+    EXPECT_TRUE(op.Succeeded());
+    EXPECT_EQ(world->Scenes().ActiveSceneName(), "B");
+    EXPECT_EQ(loaded, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(world->FindObject("a-thing"), nullptr);
+    EXPECT_NE(world->FindObject("b-thing"), nullptr);
+    EXPECT_NE(world->FindObject("kept"), nullptr);
+    EXPECT_EQ(Count("a.OnDestroy"), 1);
+}
+
+TEST_F(WorldLifecycle, UnknownSceneFailsWithAnErrorAndChangesNothing)
+{
+    AsyncOperation op = world->Scenes().LoadSceneAsync("Nowhere");
+    EXPECT_TRUE(op.IsDone());
+    EXPECT_FALSE(op.Succeeded());
+    EXPECT_NE(op.Error().find("Nowhere"), std::string::npos);
+    EXPECT_TRUE(Logged("Nowhere", LogLevel::Error));
+}
+
+TEST_F(WorldLifecycle, TimeScaleZeroFreezesGameTimeButNotRealTime)
+{
+    world->time().timeScale = 0;
+    Step(10, 0.1);
+    EXPECT_DOUBLE_EQ(world->time().time, 0.0);
+    EXPECT_NEAR(world->time().realtimeSinceStartup, 1.0, 1e-9);
+    EXPECT_EQ(world->time().frameCount, 10);
+}
+
+TEST_F(WorldLifecycle, ComponentLookupOnParentsAndInactiveChildren)
+{
+    GameObject& root = world->CreateObject("root");
+    auto& rootRec = root.AddComponent<Recorder>(log, "root");
+    GameObject& mid = world->CreateObject("mid", &root.transform());
+    GameObject& leaf = world->CreateObject("leaf", &mid.transform());
+    auto& leafRec = leaf.AddComponent<Early>(log, "leaf");
+    mid.SetActive(false);
+
+    EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &leafRec); // itself first
+    EXPECT_EQ(mid.GetComponentInParent<Recorder>(), &rootRec);
+    EXPECT_EQ(root.GetComponentInChildren<Early>(), nullptr);
+    EXPECT_EQ(root.GetComponentInChildren<Early>(true), &leafRec);
+    EXPECT_EQ(root.transform().Find("leaf"), &leaf.transform());
+}
+
+} // namespace

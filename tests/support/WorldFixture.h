@@ -1,0 +1,57 @@
+#pragma once
+// A fresh World per test, stepped by frames of exact length, with a fixed random seed and the
+// log kept quiet (its lines are collected for assertions instead).
+
+#include "engine/core/World.h"
+#include "engine/platform/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+inline constexpr double FrameSeconds = 1.0 / 60.0;
+
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine::Log::SetEchoToStderr(false);
+        _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view line) {
+            logLines.push_back({level, std::string(line)});
+        });
+        world = std::make_unique<engine::World>();
+    }
+
+    void TearDown() override
+    {
+        world.reset();
+        engine::Log::RemoveHook(_hook);
+        engine::Log::SetEchoToStderr(true);
+    }
+
+    void Step(int frames = 1, double seconds = FrameSeconds) { world->StepFrames(frames, seconds); }
+
+    // True when some line at `level` or above contains `text`.
+    bool Logged(std::string_view text, engine::LogLevel level = engine::LogLevel::Info) const
+    {
+        for (const auto& l : logLines)
+            if (l.level >= level && l.text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    struct Line {
+        engine::LogLevel level;
+        std::string text;
+    };
+    std::vector<Line> logLines;
+    std::unique_ptr<engine::World> world;
+
+private:
+    engine::Log::HookId _hook = 0;
+};
+
+} // namespace testing_support
