@@ -5,27 +5,34 @@
 
 namespace engine {
 namespace {
-World* g_current = nullptr;
+// Live worlds in order of construction; the last one is current.
+std::vector<World*>& LiveWorlds()
+{
+    static std::vector<World*> worlds;
+    return worlds;
 }
+} // namespace
 
-World::World() : _previous(g_current) { g_current = this; }
+World::World() { LiveWorlds().push_back(this); }
 
 World::~World()
 {
     _tearingDown = true;
     // Objects go first: their OnDisable and OnDestroy may still talk to the systems.
     while (!_roots.empty()) {
-        auto roots = _roots;
-        for (GameObject* root : roots) DestroyNow(*root);
+        // OnDestroy handlers may destroy other roots at once while we tear down.
+        std::vector<Ref<GameObject>> roots(_roots.begin(), _roots.end());
+        for (const Ref<GameObject>& root : roots)
+            if (GameObject* live = root.Get()) DestroyNow(*live);
     }
     _routines.Clear();
     for (auto& sys : _systems) sys->Shutdown();
     _systems.clear();
     _systemIndex.clear();
-    if (g_current == this) g_current = _previous;
+    std::erase(LiveWorlds(), this);
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
 
 // One frame, in the order the game relies on. Destruction is flushed last: anything that
 // destroys during the frame may still expect the object to be there until the frame is over.

@@ -1,6 +1,6 @@
 #pragma once
 // The World owns every scene object and runs the frame. One World is current at a time
-// (the one constructed last and still alive); engine services reach it through Current().
+// (the live one constructed last); engine services reach it through Current().
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
@@ -160,7 +160,6 @@ private:
     std::vector<GameObject*> _built;
     bool _quitRequested = false;
     bool _tearingDown = false;
-    World* _previous = nullptr;
 };
 
 } // namespace engine

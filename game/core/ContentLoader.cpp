@@ -1,312 +1,21 @@
 #include "game/core/ContentLoader.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <exception>
 #include <fstream>
-#include <functional>
-#include <limits>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
-#include <nlohmann/json.hpp>
+#include "game/core/ContentFields.h"
 
 namespace game {
 
 namespace {
 
-using Json = nlohmann::json;
+using namespace content;
 namespace fs = std::filesystem;
-
-// ---- messages ---------------------------------------------------------------------------------
-
-// Error texts may travel into JSON logs later, so they carry no broken UTF-8.
-std::string AsciiOnly(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    }
-    return out;
-}
-
-// A quoted text from the content, cut short on a character boundary.
-std::string Quote(std::string_view text)
-{
-    constexpr std::size_t MaxLength = 48;
-    std::string out = "\"";
-    if (text.size() <= MaxLength) {
-        out += text;
-    } else {
-        std::size_t cut = MaxLength;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        out += text.substr(0, cut);
-        out += "...";
-    }
-    return out + "\"";
-}
-
-// What a wrong value was, for "expected X, got Y".
-std::string Describe(const Json& value)
-{
-    switch (value.type()) {
-    case Json::value_t::string: return "text " + Quote(value.get_ref<const std::string&>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "number " + value.dump();
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    default: return value.type_name();
-    }
-}
-
-std::string Expected(std::string_view what, const Json& value)
-{
-    return "expected " + std::string(what) + ", got " + Describe(value);
-}
-
-std::string Member(const std::string& path, std::string_view name)
-{
-    return path.empty() ? std::string(name) : path + "." + std::string(name);
-}
-
-std::string Element(const std::string& path, std::size_t index)
-{
-    return path + "[" + std::to_string(index) + "]";
-}
-
-// Collects the errors of one file.
-class Report {
-public:
-    Report(std::string file, std::vector<std::string>& errors) : _file(std::move(file)), _errors(errors) {}
-
-    void Error(const std::string& path, const std::string& message)
-    {
-        _errors.push_back(_file + ": " + (path.empty() ? "(root)" : path) + ": " + message);
-    }
-    void FileError(const std::string& message) { _errors.push_back(_file + ": " + message); }
-
-private:
-    std::string _file;
-    std::vector<std::string>& _errors;
-};
-
-// ---- values -----------------------------------------------------------------------------------
-// Each reader writes `out` only when the value is good, so a bad field keeps its default.
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, int32_t& out)
-{
-    if (!value.is_number_integer()) {
-        report.Error(path, Expected("an integer", value));
-        return false;
-    }
-    constexpr auto Min = std::numeric_limits<int32_t>::min();
-    constexpr auto Max = std::numeric_limits<int32_t>::max();
-    const bool inRange = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(Max)
-                                                    : value.get<int64_t>() >= Min && value.get<int64_t>() <= Max;
-    if (!inRange) {
-        report.Error(path, value.dump() + " is outside the 32-bit integer range");
-        return false;
-    }
-    out = static_cast<int32_t>(value.get<int64_t>());
-    return true;
-}
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, float& out)
-{
-    if (!value.is_number()) {
-        report.Error(path, Expected("a number", value));
-        return false;
-    }
-    const double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-        report.Error(path, value.dump() + " is outside the 32-bit real range");
-        return false;
-    }
-    out = static_cast<float>(d);
-    return true;
-}
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, bool& out)
-{
-    if (!value.is_boolean()) {
-        report.Error(path, Expected("true or false", value));
-        return false;
-    }
-    out = value.get<bool>();
-    return true;
-}
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, std::string& out)
-{
-    if (!value.is_string()) {
-        report.Error(path, Expected("a text", value));
-        return false;
-    }
-    out = value.get<std::string>();
-    return true;
-}
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, engine::AssetKey& out)
-{
-    std::string key;
-    if (!ReadValue(report, value, path, key)) return false;
-    out = engine::AssetKey(std::move(key));
-    return true;
-}
-
-bool ReadValue(Report& report, const Json& value, const std::string& path, engine::Vector3& out)
-{
-    if (!value.is_array() || value.size() != 3) {
-        report.Error(path, Expected("[x, y, z]", value));
-        return false;
-    }
-    engine::Vector3 v;
-    bool good = ReadValue(report, value[0], Element(path, 0), v.x);
-    good = ReadValue(report, value[1], Element(path, 1), v.y) && good;
-    good = ReadValue(report, value[2], Element(path, 2), v.z) && good;
-    if (good) out = v;
-    return good;
-}
-
-template <class E>
-    requires std::is_enum_v<E>
-bool ReadValue(Report& report, const Json& value, const std::string& path, E& out)
-{
-    const std::string typeName(EnumTypeName(E{}));
-    if (!value.is_string()) {
-        report.Error(path, Expected("a " + typeName + " name", value));
-        return false;
-    }
-    const auto& name = value.get_ref<const std::string&>();
-    if (!TryParse(name, out)) {
-        report.Error(path, "unknown " + typeName + " " + Quote(name));
-        return false;
-    }
-    return true;
-}
-
-// A list of plain values; a bad element is reported and left out.
-template <class T>
-bool ReadValue(Report& report, const Json& value, const std::string& path, std::vector<T>& out)
-{
-    if (!value.is_array()) {
-        report.Error(path, Expected("an array", value));
-        return false;
-    }
-    std::vector<T> list;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        T element{};
-        if (ReadValue(report, value[i], Element(path, i), element)) list.push_back(std::move(element));
-    }
-    out = std::move(list);
-    return true;
-}
-
-// ---- objects ----------------------------------------------------------------------------------
-
-// Reads the fields of one JSON object by name. Every name asked for counts as known; Finish
-// reports the fields that nobody asked for, so a misspelt field never passes silently.
-class Fields {
-public:
-    Fields(Report& report, const Json& object, std::string path)
-        : _report(report), _object(object), _path(std::move(path)) {}
-
-    Report& Reporter() { return _report; }
-    const std::string& Path() const { return _path; }
-    std::string PathOf(std::string_view name) const { return Member(_path, name); }
-
-    // The field's value, or nullptr when absent.
-    const Json* Take(std::string_view name)
-    {
-        _known.emplace(name);
-        const auto it = _object.find(name);
-        return it == _object.end() ? nullptr : &*it;
-    }
-
-    template <class T>
-    void Read(std::string_view name, T& out)
-    {
-        if (const Json* value = Take(name)) ReadValue(_report, *value, PathOf(name), out);
-    }
-
-    // A reference by id to a record of `table`; an empty id or a missing field means none.
-    template <class T>
-    void Reference(std::string_view name, RecordTable<T>& table, std::string_view kind, T*& out)
-    {
-        std::string id;
-        const Json* value = Take(name);
-        if (value == nullptr || !ReadValue(_report, *value, PathOf(name), id)) return;
-        if (id.empty()) {
-            out = nullptr;
-        } else if (T* record = table.Find(id)) {
-            out = record;
-        } else {
-            _report.Error(PathOf(name), "unknown " + std::string(kind) + " id " + Quote(id));
-        }
-    }
-
-    // The record's key: a required, non-empty text.
-    bool RequiredId(std::string_view name, std::string& out)
-    {
-        const Json* value = Take(name);
-        if (value == nullptr) {
-            _report.Error(_path, "missing \"" + std::string(name) + "\"");
-            return false;
-        }
-        std::string id;
-        if (!ReadValue(_report, *value, PathOf(name), id)) return false;
-        if (id.empty()) {
-            _report.Error(PathOf(name), "empty id");
-            return false;
-        }
-        out = std::move(id);
-        return true;
-    }
-
-    // A list of objects, each handed to read(Fields&) and then checked for unknown fields.
-    template <class F>
-    void Objects(std::string_view name, F&& read)
-    {
-        if (const Json* value = Take(name)) ForEachObject(_report, *value, PathOf(name), std::forward<F>(read));
-    }
-
-    void Finish()
-    {
-        for (const auto& item : _object.items()) {
-            if (!_known.contains(item.key())) _report.Error(Member(_path, item.key()), "unknown field");
-        }
-    }
-
-    template <class F>
-    static void ForEachObject(Report& report, const Json& array, const std::string& path, F&& read)
-    {
-        if (!array.is_array()) {
-            report.Error(path, Expected("an array", array));
-            return;
-        }
-        for (std::size_t i = 0; i < array.size(); ++i) {
-            const std::string elementPath = Element(path, i);
-            if (!array[i].is_object()) {
-                report.Error(elementPath, Expected("an object", array[i]));
-                continue;
-            }
-            Fields fields(report, array[i], elementPath);
-            read(fields);
-            fields.Finish();
-        }
-    }
-
-private:
-    Report& _report;
-    const Json& _object;
-    std::string _path;
-    std::set<std::string, std::less<>> _known;
-};
 
 // ---- records ----------------------------------------------------------------------------------
 
@@ -500,7 +209,7 @@ private:
         }
         try {
             return Json::parse(content);
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) { // syntax errors, and numbers too large to hold
             std::string what = e.what();
             if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
                 what.erase(0, close + 2);
@@ -578,11 +287,13 @@ private:
     {
         Guarded(relative, [&](Report& report) {
             std::error_code ec;
+            if (!fs::is_directory(_dir / relative, ec)) {
+                report.FileError("missing folder");
+                return;
+            }
             std::vector<fs::path> files;
-            if (fs::is_directory(_dir / relative, ec)) {
-                for (fs::directory_iterator it(_dir / relative, ec), end; !ec && it != end; it.increment(ec)) {
-                    if (it->path().extension() == ".json" && it->is_regular_file(ec)) files.push_back(it->path());
-                }
+            for (fs::directory_iterator it(_dir / relative, ec), end; !ec && it != end; it.increment(ec)) {
+                if (it->path().extension() == ".json" && it->is_regular_file(ec)) files.push_back(it->path());
             }
             if (ec) {
                 report.FileError("folder cannot be listed: " + AsciiOnly(ec.message()));

@@ -7,7 +7,7 @@
 //   IsValid() before it asks for a load;
 // - a reference to another record is a non-owning pointer to the one shared record owned by the
 //   ContentDatabase (nullptr = none), so a change made in memory to that record is seen by all.
-// Texts that may be absent are empty strings.
+// Texts that may be absent are empty strings. Records compare field by field; references by address.
 
 #include <cstdint>
 #include <string>
@@ -29,6 +29,8 @@ struct ProjectileConfig {
     float muzzleVfxLifetime = 0.35f;      // seconds
     engine::AssetKey impactVfx;           // effect where it hits
     float impactVfxLifetime = 0.6f;       // seconds
+
+    bool operator==(const ProjectileConfig&) const = default;
 };
 
 // One gun.
@@ -40,6 +42,8 @@ struct WeaponConfig {
     ProjectileConfig* projectileConfig = nullptr; // the bullet fired; a bullet pickup swaps it in memory
     engine::AssetKey gunModelReference;           // gun model attached to a member's hand
     engine::AssetKey animatorOverride;            // id of the animation override set for this gun's clips
+
+    bool operator==(const WeaponConfig&) const = default;
 };
 
 // One pickup queued in a lane of pickups; same meanings as the LevelEvent fields.
@@ -63,6 +67,8 @@ struct LanePowerupEntry {
     float bombExplosionRadius = 3.0f;
     int32_t fighterJetHitPoints = 3;
     float fighterJetExplosionRadius = 3.0f;
+
+    bool operator==(const LanePowerupEntry&) const = default;
 };
 
 // One level: the pickup templates it places and its ordered timed events.
@@ -103,6 +109,8 @@ struct LevelConfig {
         float waveRadius = 1.0f;                                  // world units, only with useLaneSlotForWave
         float waveRandomness = 0.25f;                             // world units, only with useLaneSlotForWave
         bool useLaneSlotForWave = false;                          // spawn around the slot, not the spawner's points
+
+        bool operator==(const LevelEvent&) const = default;
     };
 
     engine::AssetKey weaponPowerupPrefab;
@@ -115,6 +123,8 @@ struct LevelConfig {
     engine::AssetKey fighterJetPowerupPrefab;
     engine::AssetKey emptyPowerupPrefab;
     std::vector<LevelEvent> events; // run in list order
+
+    bool operator==(const LevelConfig&) const = default;
 };
 
 // One playable character.
@@ -125,17 +135,23 @@ struct PlayerData {
     engine::AssetKey prefab; // the squad member template
     int32_t unlockLevel = 1; // 1-based level number whose win (or a later one) unlocks the character
     int32_t currencyCost = 0; // coins to buy while locked; 0 = cannot be bought
+
+    bool operator==(const PlayerData&) const = default;
 };
 
 // The character catalogue, one per game.
 struct PlayerConfigs {
     std::vector<PlayerData> characters;
+
+    bool operator==(const PlayerConfigs&) const = default;
 };
 
 // Member offsets for one squad size.
 struct SquadLayout {
     int32_t characterCount = 1;                    // the squad size it was made for
     std::vector<engine::Vector3> characterOffsets; // one per member, from the squad root, in member order
+
+    bool operator==(const SquadLayout&) const = default;
 };
 
 // Layouts keyed by squad size.
@@ -147,6 +163,8 @@ struct SquadLayoutConfig {
     // An entry without offsets is empty and passed over, also when choosing the starting layout.
     // The pointer stays valid until `layouts` changes.
     const SquadLayout* GetLayout(int32_t count) const;
+
+    bool operator==(const SquadLayoutConfig&) const = default;
 };
 
 // One stage of consecutive levels.
@@ -159,6 +177,8 @@ struct StageConfig {
     // Index of the last level, inclusive: startLevelIndex + max(levelCount, 0) - 1, so a stage
     // without levels ends before it starts. Saturates at the int32 range.
     int32_t EndLevelIndex() const;
+
+    bool operator==(const StageConfig&) const = default;
 };
 
 } // namespace game

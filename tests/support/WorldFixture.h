@@ -1,12 +1,18 @@
 #pragma once
-// A fresh World per test, stepped by frames of exact length, with a fixed random seed and the
-// log kept quiet (its lines are collected for assertions instead).
+// A fresh World per test, stepped by frames of exact length, with a fixed random seed, a data
+// folder of its own (prefs start empty) and the log kept quiet (its lines are collected instead).
 
 #include "engine/core/World.h"
+#include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Random.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,12 +29,22 @@ protected:
         _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view line) {
             logLines.push_back({level, std::string(line)});
         });
+        static std::atomic<int> counter{0};
+        dataFolder = std::filesystem::temp_directory_path() /
+                     ("squadlanes-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        engine::SetDataFolder(dataFolder);
+        engine::Prefs::SetDefaultFile(dataFolder / "prefs.json");
+        engine::Random::Seed(12345);
         world = std::make_unique<engine::World>();
     }
 
     void TearDown() override
     {
         world.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataFolder, ignored);
         engine::Log::RemoveHook(_hook);
         engine::Log::SetEchoToStderr(true);
     }
@@ -49,6 +65,7 @@ protected:
     };
     std::vector<Line> logLines;
     std::unique_ptr<engine::World> world;
+    std::filesystem::path dataFolder;
 
 private:
     engine::Log::HookId _hook = 0;

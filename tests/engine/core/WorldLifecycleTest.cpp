@@ -249,3 +249,39 @@ TEST_F(WorldLifecycle, ComponentLookupOnParentsAndInactiveChildren)
 }
 
 } // namespace
+
+namespace {
+
+// Destroys another root from its own OnDestroy, as an owner releasing what it created does.
+class DestroysOther : public Component {
+public:
+    Ref<GameObject> other;
+    void OnDestroy() override
+    {
+        if (other) world().Destroy(*other);
+    }
+};
+
+TEST(WorldTeardown, OnDestroyThatDestroysAnotherRootIsSafe)
+{
+    auto world = std::make_unique<World>();
+    GameObject& a = world->CreateObject("a");
+    GameObject& b = world->CreateObject("b");
+    a.AddComponent<DestroysOther>().other = Ref<GameObject>(&b);
+    world->Step(1.0 / 60.0);
+    world.reset(); // ASan proves nothing is touched after it is freed
+    EXPECT_EQ(World::Current(), nullptr);
+}
+
+TEST(WorldTeardown, CurrentIsTheLatestLiveWorld)
+{
+    auto first = std::make_unique<World>();
+    auto second = std::make_unique<World>();
+    EXPECT_EQ(World::Current(), second.get());
+    first.reset();
+    EXPECT_EQ(World::Current(), second.get());
+    second.reset();
+    EXPECT_EQ(World::Current(), nullptr);
+}
+
+} // namespace

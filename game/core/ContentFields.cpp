@@ -1,0 +1,179 @@
+#include "game/core/ContentFields.h"
+
+#include <cmath>
+#include <limits>
+
+namespace game::content {
+
+namespace {
+
+// What a wrong value was, for "expected X, got Y".
+std::string Describe(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string: return "text " + Quote(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return "number " + value.dump();
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    default: return value.type_name();
+    }
+}
+
+} // namespace
+
+// Error texts may travel into JSON logs later, so they carry no broken UTF-8.
+std::string AsciiOnly(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
+    return out;
+}
+
+// A quoted text from the content, cut short on a character boundary.
+std::string Quote(std::string_view text)
+{
+    constexpr std::size_t MaxLength = 48;
+    std::string out = "\"";
+    if (text.size() <= MaxLength) {
+        out += text;
+    } else {
+        std::size_t cut = MaxLength;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        out += text.substr(0, cut);
+        out += "...";
+    }
+    return out + "\"";
+}
+
+std::string Expected(std::string_view what, const Json& value)
+{
+    return "expected " + std::string(what) + ", got " + Describe(value);
+}
+
+std::string Member(const std::string& path, std::string_view name)
+{
+    return path.empty() ? std::string(name) : path + "." + std::string(name);
+}
+
+std::string Element(const std::string& path, std::size_t index)
+{
+    return path + "[" + std::to_string(index) + "]";
+}
+
+void Report::Error(const std::string& path, const std::string& message)
+{
+    _errors.push_back(_file + ": " + (path.empty() ? "(root)" : path) + ": " + message);
+}
+
+void Report::FileError(const std::string& message) { _errors.push_back(_file + ": " + message); }
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, int32_t& out)
+{
+    if (!value.is_number_integer()) {
+        report.Error(path, Expected("an integer", value));
+        return false;
+    }
+    constexpr auto Min = std::numeric_limits<int32_t>::min();
+    constexpr auto Max = std::numeric_limits<int32_t>::max();
+    const bool inRange = value.is_number_unsigned() ? value.get<uint64_t>() <= static_cast<uint64_t>(Max)
+                                                    : value.get<int64_t>() >= Min && value.get<int64_t>() <= Max;
+    if (!inRange) {
+        report.Error(path, value.dump() + " is outside the 32-bit integer range");
+        return false;
+    }
+    out = static_cast<int32_t>(value.get<int64_t>());
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, float& out)
+{
+    if (!value.is_number()) {
+        report.Error(path, Expected("a number", value));
+        return false;
+    }
+    const double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+        report.Error(path, value.dump() + " is outside the 32-bit real range");
+        return false;
+    }
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, bool& out)
+{
+    if (!value.is_boolean()) {
+        report.Error(path, Expected("true or false", value));
+        return false;
+    }
+    out = value.get<bool>();
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, std::string& out)
+{
+    if (!value.is_string()) {
+        report.Error(path, Expected("a text", value));
+        return false;
+    }
+    out = value.get<std::string>();
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, engine::AssetKey& out)
+{
+    std::string key;
+    if (!ReadValue(report, value, path, key)) return false;
+    out = engine::AssetKey(std::move(key));
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, engine::Vector3& out)
+{
+    if (!value.is_array() || value.size() != 3) {
+        report.Error(path, Expected("[x, y, z]", value));
+        return false;
+    }
+    engine::Vector3 v;
+    bool good = ReadValue(report, value[0], Element(path, 0), v.x);
+    good = ReadValue(report, value[1], Element(path, 1), v.y) && good;
+    good = ReadValue(report, value[2], Element(path, 2), v.z) && good;
+    if (good) out = v;
+    return good;
+}
+
+const Json* Fields::Take(std::string_view name)
+{
+    _known.emplace(name);
+    const auto it = _object.find(name);
+    return it == _object.end() ? nullptr : &*it;
+}
+
+bool Fields::RequiredId(std::string_view name, std::string& out)
+{
+    const Json* value = Take(name);
+    if (value == nullptr) {
+        _report.Error(_path, "missing \"" + std::string(name) + "\"");
+        return false;
+    }
+    std::string id;
+    if (!ReadValue(_report, *value, PathOf(name), id)) return false;
+    if (id.empty()) {
+        _report.Error(PathOf(name), "empty id");
+        return false;
+    }
+    out = std::move(id);
+    return true;
+}
+
+void Fields::Finish()
+{
+    for (const auto& item : _object.items()) {
+        if (!_known.contains(item.key())) _report.Error(Member(_path, item.key()), "unknown field");
+    }
+}
+
+} // namespace game::content
