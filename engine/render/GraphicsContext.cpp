@@ -156,15 +156,14 @@ Result<std::unique_ptr<GraphicsContext>> GraphicsContext::Create(const GraphicsO
     state->rendererName = renderer ? renderer : "";
 
     if (!options.offscreen && SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
-        Log::Warning(SdlError("vsync is not available"));
+        Log::Info(SdlError("vsync is not available"));
 
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     state->samples = std::clamp(options.msaaSamples, 1, std::max(1, static_cast<int>(maxSamples)));
 
     auto context = std::unique_ptr<GraphicsContext>(new GraphicsContext(std::move(state)));
-    context->EnsureTarget(context->DrawableSize());
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    if (!context->EnsureTarget(context->DrawableSize()))
         return R::Failure("the frame target is incomplete at " + std::to_string(context->FrameSize().width) + "x" +
                           std::to_string(context->FrameSize().height));
     return R::Success(std::move(context));
@@ -174,12 +173,12 @@ GraphicsContext::GraphicsContext(std::unique_ptr<State> state) : _state(std::mov
 
 GraphicsContext::~GraphicsContext() = default;
 
-void GraphicsContext::EnsureTarget(PixelSize size)
+bool GraphicsContext::EnsureTarget(PixelSize size)
 {
     size.width = std::max(size.width, 1);
     size.height = std::max(size.height, 1);
     State& s = *_state;
-    if (s.resolveFbo && s.size == size) return;
+    if (s.resolveFbo && s.size == size) return true;
     s.size = size;
     s.hasFrame = false;
 
@@ -207,6 +206,12 @@ void GraphicsContext::EnsureTarget(PixelSize size)
     }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, s.depth.Id());
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, s.resolveFbo.Id());
+    complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) Log::Error("GraphicsContext: the frame target is incomplete");
+    return complete;
 }
 
 void GraphicsContext::BeginFrame(Color clearColor)
@@ -254,6 +259,12 @@ void GraphicsContext::EndFrame()
     ++s.framesEnded;
 }
 
+void GraphicsContext::Finish() const
+{
+    SDL_GL_MakeCurrent(_state->window.get(), _state->context.get());
+    glFinish();
+}
+
 PixelSize GraphicsContext::FrameSize() const { return _state->size; }
 bool GraphicsContext::InFrame() const { return _state->inFrame; }
 std::uint64_t GraphicsContext::FramesEnded() const { return _state->framesEnded; }
@@ -282,10 +293,10 @@ float GraphicsContext::PixelDensity() const
     return window.width > 0 ? static_cast<float>(DrawableSize().width) / static_cast<float>(window.width) : 1.0f;
 }
 
-Image GraphicsContext::ReadPixels() const
+Bitmap GraphicsContext::ReadPixels() const
 {
     const State& s = *_state;
-    Image image;
+    Bitmap image;
     if (!s.hasFrame) return image;
     SDL_GL_MakeCurrent(s.window.get(), s.context.get());
     image.width = s.size.width;

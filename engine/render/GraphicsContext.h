@@ -7,7 +7,11 @@
 // frame stays in the context after the swap, so ReadPixels and WritePng work between frames.
 //
 // Offscreen mode needs no display: SDL's "offscreen" video driver makes an EGL context that
-// Mesa renders on the CPU (llvmpipe). Nothing else has to be set in the environment.
+// Mesa renders on the CPU (llvmpipe). Nothing else has to be set in the environment. On llvmpipe
+// four-sample multisampling roughly doubles the cost of a busy frame; headless runs may turn it off.
+//
+// Every call, and every renderer, belongs to the thread that created the context. Mouse and touch
+// positions arrive in window coordinates: times PixelDensity() they are drawable pixels.
 
 #include <cstdint>
 #include <memory>
@@ -15,7 +19,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/platform/Result.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 struct SDL_Window;
 
@@ -51,6 +55,7 @@ public:
     PixelSize FrameSize() const;                      // pixels of the frame target, fixed from BeginFrame to EndFrame
     bool InFrame() const;                             // between BeginFrame and EndFrame
     std::uint64_t FramesEnded() const;                // frames finished by EndFrame so far
+    void Finish() const;                              // blocks until the GPU has done all submitted work (timing)
 
     // ---- window
     SDL_Window* Window() const;                       // owned by the context, valid for its life (event loop, title)
@@ -62,13 +67,13 @@ public:
     const std::string& RendererName() const;          // the GL renderer string, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
 
     // ---- read-back (between frames)
-    Image ReadPixels() const;                         // the last finished frame, RGBA8 top-down; empty before the first EndFrame
+    Bitmap ReadPixels() const;                        // the last finished frame, RGBA8 top-down; empty before the first EndFrame
     bool WritePng(const std::string& path) const;     // the last finished frame as a PNG; false (logged) when none or on a write error
 
 private:
     struct State;
     explicit GraphicsContext(std::unique_ptr<State> state);
-    void EnsureTarget(PixelSize size);
+    bool EnsureTarget(PixelSize size); // false when the GPU rejects the buffers
 
     std::unique_ptr<State> _state;
 };

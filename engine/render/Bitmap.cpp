@@ -1,4 +1,4 @@
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 #include "engine/platform/Log.h"
 
@@ -15,7 +15,7 @@
 
 namespace engine {
 
-Pixel Image::At(int x, int y) const
+Rgba8 Bitmap::At(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= width || y >= height) return {};
     const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
@@ -23,7 +23,7 @@ Pixel Image::At(int x, int y) const
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
-bool WritePng(const Image& image, const std::string& path)
+bool WritePng(const Bitmap& image, const std::string& path)
 {
     if (image.Empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) {
         Log::Warning("WritePng: no picture to write to " + path);

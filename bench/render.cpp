@@ -1,0 +1,233 @@
+// Frame cost of a busy gameplay scene: 5,000 projectiles, 300 eight-part figures and a full UI,
+// offscreen at half the reference resolution (540 x 960).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/Renderer2D.h"
+#include "engine/render/Renderer3D.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr int Projectiles = 5000;
+constexpr int Figures = 300;
+
+struct Scene {
+    std::unique_ptr<GraphicsContext> context;
+    std::unique_ptr<Renderer3D> world;
+    std::unique_ptr<Renderer2D> ui;
+    RenderCamera camera;
+    DirectionalLight light;
+    RenderEnvironment environment;
+    std::vector<DrawItem> items;
+};
+
+std::unique_ptr<Scene> OpenScene(benchmark::State& state, int msaaSamples)
+{
+    GraphicsOptions options;
+    options.offscreen = true;
+    options.width = 540;
+    options.height = 960;
+    options.msaaSamples = msaaSamples;
+    auto created = GraphicsContext::Create(options);
+    if (!created) {
+        state.SkipWithError(("no OpenGL ES 3 context: " + created.Error()).c_str());
+        return nullptr;
+    }
+    auto scene = std::make_unique<Scene>();
+    scene->context = std::move(created).Value();
+    scene->world = std::make_unique<Renderer3D>(*scene->context);
+    scene->ui = std::make_unique<Renderer2D>(*scene->context);
+    scene->camera = RenderCamera::Perspective({0, 11, -10}, Quaternion::Euler(38, 0, 0), 55.0f, 540.0f / 960.0f, 0.1f, 200.0f);
+    scene->environment.fogStart = 40;
+    scene->environment.fogEnd = 110;
+    scene->items.reserve(Projectiles + Figures * 8 + 8);
+    return scene;
+}
+
+// Rebuilt every frame, as the game collects its draw list every frame.
+void BuildWorld(Scene& scene, int frame)
+{
+    auto& items = scene.items;
+    items.clear();
+    const float t = static_cast<float>(frame) * 0.016f;
+    for (int i = 0; i < Projectiles; ++i) {
+        const float lane = static_cast<float>(i % 25) * 0.3f - 3.6f;
+        const float z = std::fmod(static_cast<float>(i / 25) * 0.25f + t * 20.0f, 50.0f);
+        const bool capsule = (i % 3) == 0;
+        items.push_back({capsule ? PrimitiveMesh::Capsule : PrimitiveMesh::Sphere,
+                         Matrix4::TRS({lane, 1.0f, z}, Quaternion::Euler(90, 0, 0), Vector3::One() * 0.12f),
+                         {1.0f, 0.85f, 0.2f, 1.0f}, 0.0f});
+    }
+    for (int f = 0; f < Figures; ++f) {
+        const Vector3 base{static_cast<float>(f % 15) * 0.55f - 3.9f, 0, 8.0f + static_cast<float>(f / 15) * 1.4f};
+        const Quaternion facing = Quaternion::Euler(0, 180, 0);
+        const float swing = std::sin(t * 6.0f + static_cast<float>(f)) * 25.0f;
+        const Color skin{0.55f, 0.8f, 0.45f, 1}, cloth{0.35f, 0.3f, 0.5f, 1};
+        const float flash = (f % 37) == 0 ? 0.6f : 0.0f;
+        auto part = [&](PrimitiveMesh mesh, Vector3 offset, Quaternion rotation, Vector3 scale, Color color) {
+            items.push_back({mesh, Matrix4::TRS(base + facing * offset, facing * rotation, scale), color, flash});
+        };
+        part(PrimitiveMesh::Capsule, {0, 0.95f, 0}, {}, {0.32f, 0.28f, 0.32f}, cloth);
+        part(PrimitiveMesh::Sphere, {0, 1.6f, 0}, {}, Vector3::One() * 0.3f, skin);
+        part(PrimitiveMesh::Capsule, {-0.22f, 1.0f, 0}, Quaternion::Euler(swing, 0, 0), {0.1f, 0.2f, 0.1f}, skin);
+        part(PrimitiveMesh::Capsule, {0.22f, 1.0f, 0}, Quaternion::Euler(-swing, 0, 0), {0.1f, 0.2f, 0.1f}, skin);
+        part(PrimitiveMesh::Capsule, {-0.09f, 0.35f, 0}, Quaternion::Euler(-swing, 0, 0), {0.12f, 0.2f, 0.12f}, cloth);
+        part(PrimitiveMesh::Capsule, {0.09f, 0.35f, 0}, Quaternion::Euler(swing, 0, 0), {0.12f, 0.2f, 0.12f}, cloth);
+        part(PrimitiveMesh::Box, {0.25f, 1.0f, 0.2f}, {}, {0.06f, 0.06f, 0.35f}, {0.2f, 0.2f, 0.22f, 1});
+        part(PrimitiveMesh::Cone, {0, 1.85f, 0}, {}, {0.25f, 0.2f, 0.25f}, {0.8f, 0.2f, 0.2f, 1});
+    }
+    for (int lane = -1; lane <= 1; ++lane)
+        items.push_back({PrimitiveMesh::Box,
+                         Matrix4::TRS({static_cast<float>(lane) * 2.7f, 0.01f, 40}, {}, {2.5f, 0.02f, 100}),
+                         {0.86f, 0.82f, 0.74f, 1}, 0.0f});
+}
+
+// Appending instead of `literal + string` sidesteps a false -Wrestrict of GCC 12 at -O3.
+std::string Numbered(const char* prefix, int n)
+{
+    std::string text(prefix);
+    text += std::to_string(n);
+    return text;
+}
+
+// About sixty rects and thirty texts: top bar, progress, coin counter, squad cards, buttons, labels.
+void DrawUi(Renderer2D& ui, int frame)
+{
+    const Color panel{0, 0, 0, 0.35f}, white = Color::White(), accent{1.0f, 0.55f, 0.1f, 1};
+    ui.DrawRect({30, 30, 1020, 150}, {panel, 36});
+    ui.DrawText({70, 30, 500, 150}, "Level 12", {64, white, TextAlign::Left, TextVerticalAlign::Middle, true});
+    ui.DrawRect({640, 75, 360, 60}, {{0.15f, 0.15f, 0.15f, 1}, 30});
+    ui.DrawRect({640, 75, 360, 60}, {{0.3f, 0.9f, 0.3f, 1}, 30, RectFill::Horizontal, 0.5f + 0.5f * std::sin(static_cast<float>(frame) * 0.05f)});
+    ui.DrawText({30, 200, 400, 80}, Numbered("Coins ", 1200 + frame / 30), {48, white, TextAlign::Left});
+    for (int i = 0; i < 6; ++i) {
+        const float y = 320.0f + static_cast<float>(i) * 150.0f;
+        ui.DrawRect({830, y, 220, 130}, {panel, 24});
+        ui.DrawRect({845, y + 15, 100, 100}, {{0.2f, 0.5f, 0.95f, 1}, 50});
+        ui.DrawRect({845, y + 15, 100, 100}, {{1, 1, 1, 0.5f}, 50, RectFill::Radial, static_cast<float>(i) / 6.0f});
+        ui.DrawText({950, y, 100, 130}, Numbered("x", i + 1), {44, white, TextAlign::Center, TextVerticalAlign::Middle, true});
+    }
+    ui.PushClip({40, 1250, 1000, 300});
+    for (int i = 0; i < 12; ++i) {
+        const float x = 40.0f + static_cast<float>(i) * 170.0f - static_cast<float>(frame % 170);
+        ui.DrawRect({x, 1270, 150, 150}, {{0.95f, 0.95f, 0.95f, 1}, 20});
+        ui.DrawRect({x + 10, 1280, 130, 90}, {{0.4f, 0.6f, 0.9f, 1}, 14});
+        ui.DrawText({x, 1380, 150, 40}, Numbered("Hero ", i + 1), {30, {0.1f, 0.1f, 0.1f, 1}});
+        ui.DrawRect({x + 110, 1275, 30, 30}, {{1, 0.8f, 0.2f, 1}, 15});
+    }
+    ui.PopClip();
+    for (int i = 0; i < 3; ++i) {
+        const float x = 60.0f + static_cast<float>(i) * 330.0f;
+        ui.DrawRect({x, 1600, 300, 120}, {accent, 40});
+        ui.DrawRect({x, 1700, 300, 20}, {{0, 0, 0, 0.2f}, 10});
+        ui.DrawText({x, 1600, 300, 120}, i == 0 ? "Retry" : i == 1 ? "Home" : "Skip",
+                    {56, white, TextAlign::Center, TextVerticalAlign::Middle, true});
+    }
+    ui.DrawRect({90, 1760, 900, 130}, {{0.2f, 0.75f, 0.3f, 1}, 60});
+    ui.DrawText({90, 1760, 900, 130}, "FIGHT!", {90, white, TextAlign::Center, TextVerticalAlign::Middle, true});
+    ui.DrawText({60, 1480, 960, 100}, "Drag to move your squad and shoot the gates",
+                {40, white, TextAlign::Center, TextVerticalAlign::Middle, false, true});
+}
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    auto scene = OpenScene(state, static_cast<int>(state.range(0)));
+    if (!scene) return;
+    int frame = 0;
+    RenderStats world, ui;
+    for (auto _ : state) {
+        BuildWorld(*scene, frame);
+        scene->context->BeginFrame(scene->environment.fogColor);
+        world = scene->world->Draw(scene->camera, scene->light, scene->environment, scene->items);
+        scene->ui->Begin();
+        DrawUi(*scene->ui, frame);
+        ui = scene->ui->End();
+        scene->context->EndFrame();
+        scene->context->Finish();
+        ++frame;
+    }
+    state.counters["drawCalls"] = world.drawCalls + ui.drawCalls;
+    state.counters["drawCalls3D"] = world.drawCalls;
+    state.counters["drawCallsUi"] = ui.drawCalls;
+    state.counters["instances"] = world.instances;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+    state.SetLabel(scene->context->RendererName());
+}
+BENCHMARK(BM_RenderFrame)->ArgName("msaa")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The world alone: what instancing saves shows here.
+void BM_RenderWorld(benchmark::State& state)
+{
+    auto scene = OpenScene(state, 1);
+    if (!scene) return;
+    int frame = 0;
+    RenderStats world;
+    for (auto _ : state) {
+        BuildWorld(*scene, frame++);
+        scene->context->BeginFrame(scene->environment.fogColor);
+        world = scene->world->Draw(scene->camera, scene->light, scene->environment, scene->items);
+        scene->context->EndFrame();
+        scene->context->Finish();
+    }
+    state.counters["drawCalls"] = world.drawCalls;
+    state.counters["instances"] = world.instances;
+}
+BENCHMARK(BM_RenderWorld)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The UI alone, text textures warm in the cache.
+void BM_RenderUi(benchmark::State& state)
+{
+    auto scene = OpenScene(state, 1);
+    if (!scene) return;
+    int frame = 0;
+    RenderStats ui;
+    for (auto _ : state) {
+        scene->context->BeginFrame(scene->environment.fogColor);
+        scene->ui->Begin();
+        DrawUi(*scene->ui, frame++);
+        ui = scene->ui->End();
+        scene->context->EndFrame();
+        scene->context->Finish();
+    }
+    state.counters["drawCalls"] = ui.drawCalls;
+    state.counters["quads"] = ui.instances;
+}
+BENCHMARK(BM_RenderUi)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// Ten thousand boxes in one instanced call: the floor of what many items cost.
+void BM_TenThousandBoxes(benchmark::State& state)
+{
+    auto scene = OpenScene(state, 1);
+    if (!scene) return;
+    scene->items.clear();
+    for (int j = 0; j < 100; ++j)
+        for (int i = 0; i < 100; ++i)
+            scene->items.push_back({PrimitiveMesh::Box,
+                                    Matrix4::TRS({static_cast<float>(i) * 0.2f - 10, 0.2f, static_cast<float>(j) * 0.4f},
+                                                 {}, Vector3::One() * 0.12f),
+                                    {0.9f, 0.4f, 0.2f, 1}, 0.0f});
+    scene->environment.drawGround = false;
+    RenderStats world;
+    for (auto _ : state) {
+        scene->context->BeginFrame(scene->environment.fogColor);
+        world = scene->world->Draw(scene->camera, scene->light, scene->environment, scene->items);
+        scene->context->EndFrame();
+        scene->context->Finish();
+    }
+    state.counters["drawCalls"] = world.drawCalls;
+    state.counters["instances"] = world.instances;
+}
+BENCHMARK(BM_TenThousandBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
