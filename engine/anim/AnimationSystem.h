@@ -1,0 +1,44 @@
+#pragma once
+// Advances every enabled Animator and AnimationClipPlayer once per frame, in FramePhase::Animate
+// (after routines, before LateUpdate). Components join when enabled and leave when disabled.
+
+#include "engine/core/World.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class Animator;
+class AnimationClipPlayer;
+
+class AnimationSystem final : public WorldSystem {
+public:
+    explicit AnimationSystem(World& world) : _world(world) {}
+
+    void Step(FramePhase phase) override;
+
+    std::size_t AnimatorCount() const { return _animators.size(); }
+    std::size_t ClipPlayerCount() const { return _players.size(); }
+    // Enabled animators, in no fixed order (the renderer poses figures from them).
+    // Valid until the next enable or disable of any Animator.
+    const std::vector<Animator*>& Animators() const { return _animators; }
+
+    // Called by the components themselves when enabled and disabled.
+    void Add(Animator& animator);
+    void Remove(Animator& animator);
+    void Add(AnimationClipPlayer& player);
+    void Remove(AnimationClipPlayer& player);
+
+private:
+    template <class T>
+    static void AddTo(std::vector<T*>& list, T& item);
+    template <class T>
+    static void RemoveFrom(std::vector<T*>& list, T& item);
+
+    World& _world;
+    std::vector<Animator*> _animators;
+    std::vector<AnimationClipPlayer*> _players;
+};
+
+} // namespace engine
