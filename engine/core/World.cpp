@@ -46,9 +46,12 @@ void World::Step(double unscaledSeconds)
     _time.frameCount += 1;
 
     _scenes.ProcessPendingLoad();
+    // Only what was enabled before this frame starts and updates in it.
+    std::vector<Component*> toStart = std::move(_pendingStart);
+    _pendingStart.clear();
     RunSystems(FramePhase::Input);
     RunSystems(FramePhase::Physics);
-    StartPending();
+    StartPending(toStart);
     UpdateComponents(false);
     _routines.Step(_time.time, _time.realtimeSinceStartup);
     RunSystems(FramePhase::Animate);
@@ -178,10 +181,8 @@ void World::CompactBuckets()
     }
 }
 
-void World::StartPending()
+void World::StartPending(std::vector<Component*>& pending)
 {
-    auto pending = std::move(_pendingStart);
-    _pendingStart.clear();
     std::stable_sort(pending.begin(), pending.end(),
                      [](const Component* a, const Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
     for (Component* c : pending) {

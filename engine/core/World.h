@@ -133,7 +133,7 @@ private:
     void AddToUpdates(Component& c);
     void RemoveFromUpdates(Component& c);
     void CompactBuckets();
-    void StartPending();
+    void StartPending(std::vector<Component*>& pending);
     void UpdateComponents(bool late);
     void RunSystems(FramePhase phase);
     void FlushDestroyed();
