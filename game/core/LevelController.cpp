@@ -1,0 +1,305 @@
+#include "game/core/LevelController.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "engine/platform/Log.h"
+#include "game/core/Enums.h"
+#include "game/core/EventManager.h"
+#include "game/core/LaneLayout.h"
+#include "game/core/SaturatingMath.h"
+
+namespace game {
+
+namespace {
+
+// Holds a flag up for the life of a routine frame: it drops when the routine ends or is stopped.
+struct ScopedFlag {
+    explicit ScopedFlag(bool& flag) : _flag(flag) { _flag = true; }
+    ~ScopedFlag() { _flag = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& _flag;
+};
+
+} // namespace
+
+// ---- subscriptions ----
+
+void LevelController::OnEnable()
+{
+    EventManager::OnEnemyDied.Add<&LevelController::HandleEnemyDied>(this);
+    EventManager::OnEnemySpawned.Add<&LevelController::HandleEnemySpawned>(this);
+    EventManager::OnSquadDied.Add<&LevelController::HandleSquadDied>(this);
+    EventManager::OnFightStarted.Add<&LevelController::HandleFightStarted>(this);
+}
+
+void LevelController::OnDisable()
+{
+    EventManager::OnEnemyDied.Remove<&LevelController::HandleEnemyDied>(this);
+    EventManager::OnEnemySpawned.Remove<&LevelController::HandleEnemySpawned>(this);
+    EventManager::OnSquadDied.Remove<&LevelController::HandleSquadDied>(this);
+    EventManager::OnFightStarted.Remove<&LevelController::HandleFightStarted>(this);
+}
+
+// ---- level flow ----
+
+void LevelController::StartLevel(const LevelConfig* config)
+{
+    if (_cleanupPending) {
+        StopRoutines(_waveCoroutines);
+        StopRoutines(_enemyGroupCoroutines);
+        StopPowerupLanes();
+        _cleanupPending = false;
+    }
+    if (_levelRunning) {
+        // Replacing a running level ends it without a result.
+        StopRoutine(_levelRoutine);
+        StopRoutines(_waveCoroutines);
+        StopRoutines(_enemyGroupCoroutines);
+        StopPowerupLanes();
+        _levelRunning = false;
+        _fightStarted = false;
+    }
+    // A won level's dispatch routine ends only at its next step; left alone, it would wake inside the
+    // new level and dispatch the old level's remaining events into it.
+    StopRoutine(_levelRoutine);
+    _levelRoutine.Reset();
+
+    _currentConfig = config;
+    if (config == nullptr || !laneLayout) {
+        engine::Log::Warning("LevelController missing config or layout.");
+        return;
+    }
+
+    _levelEnded = false;
+    _levelRunning = true;
+    _fightStarted = false;
+    EventManager::TriggerLevelStarted();
+    // After the notice: an enemy counted while it was being delivered does not carry into the level.
+    _activeEnemies = 0;
+    _currentEventIndex = 0;
+    _levelRoutine = StartRoutine(DispatchRoutine());
+}
+
+engine::Routine LevelController::DispatchRoutine()
+{
+    const LevelConfig* config = _currentConfig;
+    if (config->events.empty()) {
+        engine::Log::Warning("LevelConfig contains no events. Level will complete immediately.");
+        FinishLevel(true);
+        co_return;
+    }
+    const int32_t count = SaturatingCount(config->events.size());
+    while (_currentEventIndex < count) {
+        const float delay = config->events[static_cast<std::size_t>(_currentEventIndex)].delayFromPrevious;
+        if (delay > 0.0f) co_await engine::WaitForSeconds(delay);
+        if (!_levelRunning) co_return;
+        DispatchEvent(config->events[static_cast<std::size_t>(_currentEventIndex)]);
+        _currentEventIndex = SaturatingAdd(_currentEventIndex, 1);
+        // One event a frame: the next delay counts from the frame after this dispatch.
+        co_await engine::NextFrame();
+    }
+}
+
+void LevelController::DispatchEvent(const LevelConfig::LevelEvent& e)
+{
+    const LevelConfig& c = *_currentConfig;
+    switch (e.eventType) {
+    case LevelEventType::WeaponPowerup:
+        PlacePowerup(e, c.weaponPowerupPrefab, "Weapon powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::BulletPowerup:
+        PlacePowerup(e, c.bulletPowerupPrefab, "Bullet powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::BulletMultiplierGate:
+        PlacePowerup(e, c.bulletMultiplierGatePrefab, "Bullet multiplier gate prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::ClonePowerup:
+        PlacePowerup(e, c.clonePowerupPrefab, "Clone powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::ClonePowerupStatic:
+        PlacePowerup(e, c.clonePowerupStaticPrefab, "Static clone powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::PowerupLane: QueuePowerupLane(e); break;
+    case LevelEventType::EnemyGroup: StartEnemyGroupSpawn(e); break;
+    case LevelEventType::EnemyWave: StartWave(e); break;
+    case LevelEventType::EmptyPowerup:
+        PlacePowerup(e, c.emptyPowerupPrefab, "Empty powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::AddPlayerPowerup:
+        PlacePowerup(e, c.addPlayerPowerupPrefab, "Add player powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::BombPowerup:
+        PlacePowerup(e, c.bombPowerupPrefab, "Bomb powerup prefab not assigned on LevelConfig.");
+        break;
+    case LevelEventType::FighterJetPowerup:
+        PlacePowerup(e, c.fighterJetPowerupPrefab, "Fighter jet powerup prefab not assigned on LevelConfig.");
+        break;
+    default: break; // a value outside the enum dispatches nothing
+    }
+}
+
+engine::GameObject* LevelController::TryGetSlot(const LevelConfig::LevelEvent& levelEvent) const
+{
+    engine::GameObject* anchor = nullptr;
+    if (const LaneLayout* layout = laneLayout.Get())
+        anchor = layout->GetSlot(levelEvent.lane, static_cast<int32_t>(levelEvent.slot));
+    if (anchor == nullptr)
+        engine::Log::Warning("No lane slot for " + ToString(levelEvent.lane) + " index " + ToString(levelEvent.slot));
+    return anchor;
+}
+
+// ---- pickups ----
+
+void LevelController::PlacePowerup(const LevelConfig::LevelEvent& levelEvent, const engine::AssetKey& prefab,
+                                   const char* missingPrefabWarning)
+{
+    engine::GameObject* anchor = TryGetSlot(levelEvent);
+    if (anchor == nullptr) return;
+    IPowerupSpawner* spawner = powerupSpawner.Get();
+    if (spawner == nullptr) return;
+    if (!prefab.IsValid()) {
+        engine::Log::Warning(missingPrefabWarning);
+        return;
+    }
+    const engine::Transform& pose = anchor->transform();
+    if (engine::GameObject* powerup = spawner->Spawn(prefab, pose.GetPosition(), pose.GetRotation()))
+        ConfigurePowerup(*powerup, levelEvent);
+}
+
+void LevelController::ConfigurePowerup(engine::GameObject& /*powerup*/, const LevelConfig::LevelEvent& /*levelEvent*/)
+{
+}
+
+void LevelController::QueuePowerupLane(const LevelConfig::LevelEvent& levelEvent)
+{
+    _pendingPowerupLaneEvents.push_back(levelEvent);
+    // The flag drops when the routine ends, also inside the step that started it: the next lane
+    // event then starts a new routine.
+    if (!_powerupLaneRoutineRunning) _powerupLaneRoutine = StartRoutine(PowerupLaneRoutine());
+}
+
+engine::Routine LevelController::PowerupLaneRoutine()
+{
+    // Running from its first step on, before StartRoutine has handed back the handle: a lane event
+    // queued while the first lanes are being created joins this routine instead of starting another.
+    const ScopedFlag running(_powerupLaneRoutineRunning);
+    const int32_t budget = std::max(1, powerupLaneSpawnBudgetPerFrame);
+    while (!_pendingPowerupLaneEvents.empty() && _levelRunning) {
+        for (int32_t made = 0; made < budget && !_pendingPowerupLaneEvents.empty(); ++made) {
+            LevelConfig::LevelEvent next = std::move(_pendingPowerupLaneEvents.front());
+            _pendingPowerupLaneEvents.pop_front();
+            CreatePowerupLane(next);
+        }
+        if (!_pendingPowerupLaneEvents.empty()) co_await engine::NextFrame();
+    }
+    // Events left while the level is not running wait for the queue to be emptied at its end or next start.
+    _powerupLaneRoutine.Reset();
+}
+
+void LevelController::CreatePowerupLane(const LevelConfig::LevelEvent& levelEvent)
+{
+    engine::GameObject* anchor = TryGetSlot(levelEvent);
+    if (anchor == nullptr) return;
+    IPowerupSpawner* spawner = powerupSpawner.Get();
+    if (spawner == nullptr) return;
+    const engine::Transform& pose = anchor->transform();
+    if (spawner->SpawnLane(*_currentConfig, levelEvent.lanePowerups, pose.GetPosition(), pose.GetRotation()) == nullptr)
+        engine::Log::Warning("PowerupSpawner failed to create a lane instance. Check its lane prefab assignment.");
+}
+
+void LevelController::StopPowerupLanes()
+{
+    StopRoutine(_powerupLaneRoutine);
+    _powerupLaneRoutine.Reset();
+    _pendingPowerupLaneEvents.clear();
+}
+
+// ---- enemy hand-off ----
+
+void LevelController::StartEnemyGroupSpawn(const LevelConfig::LevelEvent& levelEvent)
+{
+    // Keep only groups still at work; a group that ended within its first step is not kept at all.
+    std::erase_if(_enemyGroupCoroutines, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
+    engine::RoutineHandle handle = StartRoutine(EnemyGroupRoutine(levelEvent));
+    if (handle.IsRunning()) _enemyGroupCoroutines.push_back(std::move(handle));
+}
+
+void LevelController::StartWave(const LevelConfig::LevelEvent& levelEvent)
+{
+    _waveCoroutines.push_back(StartRoutine(WaveRoutine(levelEvent)));
+}
+
+engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent /*levelEvent*/)
+{
+    co_return; // placing group enemies comes with the enemy pool: nothing to place until then
+}
+
+engine::Routine LevelController::WaveRoutine(LevelConfig::LevelEvent /*levelEvent*/)
+{
+    co_return; // a wave needs the enemySpawner, which comes with the enemy pool
+}
+
+// ---- enemies and the squad ----
+
+void LevelController::HandleEnemySpawned()
+{
+    if (_levelRunning) _activeEnemies = SaturatingAdd(_activeEnemies, 1);
+}
+
+void LevelController::HandleEnemyDied()
+{
+    const int32_t before = _activeEnemies;
+    _activeEnemies = std::max(SaturatingSub(before, 1), 0);
+    // The win is decided only here: the death that empties the count once every event is out.
+    if (_levelRunning && before <= 1 && _currentEventIndex >= EventCount()) FinishLevel(true);
+}
+
+void LevelController::HandleFightStarted() { _fightStarted = true; }
+
+void LevelController::HandleSquadDied()
+{
+    if (!_levelRunning) return; // no level to lose: like an enemy death, it ends nothing
+    StopRoutine(_levelRoutine);
+    _levelRoutine.Reset();
+    StopRoutines(_waveCoroutines);
+    FinishLevel(false);
+}
+
+void LevelController::FinishLevel(bool success)
+{
+    if (_levelEnded) return;
+    _levelEnded = true;
+    _cleanupPending = true;
+    _levelRunning = false;
+    _activeEnemies = 0;
+    StopRoutines(_waveCoroutines);
+    StopRoutines(_enemyGroupCoroutines);
+    StopPowerupLanes();
+    EventManager::TriggerLevelEnded(success);
+    if (success)
+        EventManager::TriggerLevelCompleted();
+    else
+        EventManager::TriggerLevelFailed();
+}
+
+// ---- helpers ----
+
+int32_t LevelController::EventCount() const
+{
+    return _currentConfig != nullptr ? SaturatingCount(_currentConfig->events.size()) : 0;
+}
+
+void LevelController::StopRoutines(std::vector<engine::RoutineHandle>& handles)
+{
+    // Walk a taken copy: stopping may run code that touches the list.
+    std::vector<engine::RoutineHandle> stopping = std::move(handles);
+    handles.clear();
+    for (engine::RoutineHandle& handle : stopping) StopRoutine(handle);
+}
+
+} // namespace game

@@ -1,0 +1,145 @@
+#include "game/core/LevelProgressionManager.h"
+
+#include <algorithm>
+
+#include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Random.h"
+#include "game/core/EventManager.h"
+#include "game/core/GlobalConstants.h"
+#include "game/core/GlobalDataManager.h"
+#include "game/core/LevelController.h"
+#include "game/core/SaturatingMath.h"
+
+namespace game {
+
+namespace {
+
+// Below 0 gives 0, otherwise above `last` gives `last`: with no levels (last = -1) a stored 0 becomes -1.
+int32_t ClampIndex(int32_t value, int32_t last)
+{
+    if (value < 0) return 0;
+    return value > last ? last : value;
+}
+
+} // namespace
+
+int32_t LevelProgressionManager::TotalLevels() const { return SaturatingCount(levelConfigs.size()); }
+
+void LevelProgressionManager::Awake()
+{
+    // The store is read once; clamped values go back to it only with the next change.
+    const engine::Prefs& prefs = engine::Prefs::Default();
+    const int32_t last = TotalLevels() - 1;
+    _currentLevelIndex = ClampIndex(prefs.GetInt(GlobalConstants::PrefsCurrentLevel, 0), last);
+    _highestUnlocked = ClampIndex(prefs.GetInt(GlobalConstants::PrefsHighestLevelUnlocked, 0), last);
+    if (_currentLevelIndex > _highestUnlocked) _currentLevelIndex = _highestUnlocked;
+    _currentLevelConfig = ResolveLevelConfig(_currentLevelIndex);
+    PushToGlobalData();
+}
+
+void LevelProgressionManager::OnEnable()
+{
+    EventManager::OnGameStarted.Add<&LevelProgressionManager::HandleGameStarted>(this);
+    EventManager::OnLevelCompleted.Add<&LevelProgressionManager::HandleLevelCompleted>(this);
+    EventManager::OnLevelFailed.Add<&LevelProgressionManager::HandleLevelFailed>(this);
+}
+
+void LevelProgressionManager::OnDisable()
+{
+    EventManager::OnGameStarted.Remove<&LevelProgressionManager::HandleGameStarted>(this);
+    EventManager::OnLevelCompleted.Remove<&LevelProgressionManager::HandleLevelCompleted>(this);
+    EventManager::OnLevelFailed.Remove<&LevelProgressionManager::HandleLevelFailed>(this);
+}
+
+void LevelProgressionManager::StartCurrentLevel()
+{
+    LevelController* controller = levelController.Get();
+    if (controller == nullptr || levelConfigs.empty()) {
+        engine::Log::Warning("LevelProgressionManager missing controller or configs.");
+        return;
+    }
+    LevelConfig* config = ResolveLevelConfig(_currentLevelIndex);
+    if (config == nullptr) {
+        engine::Log::Warning("LevelProgressionManager could not resolve current level config.");
+        return;
+    }
+    _currentLevelConfig = config;
+    controller->StartLevel(config);
+}
+
+void LevelProgressionManager::StartNextLevel()
+{
+    if (levelConfigs.empty()) return;
+    const int32_t last = TotalLevels() - 1;
+    if (_highestUnlocked < last)
+        _currentLevelIndex = std::min(SaturatingAdd(_currentLevelIndex, 1), last);
+    else
+        _currentLevelIndex = engine::Random::Range(0, TotalLevels()); // everything is unlocked: any level
+    SaveProgress();
+    StartCurrentLevel();
+    PushToGlobalData();
+}
+
+void LevelProgressionManager::RestartCurrentLevel()
+{
+    StartCurrentLevel();
+    PushToGlobalData();
+}
+
+void LevelProgressionManager::SkipCurrentLevelAndStartNext()
+{
+    if (levelConfigs.empty()) return;
+    const int32_t last = TotalLevels() - 1;
+    _currentLevelIndex = _currentLevelIndex >= last ? 0 : _currentLevelIndex + 1;
+    _highestUnlocked = std::clamp(std::max(_currentLevelIndex, _highestUnlocked), 0, last);
+    SaveProgress();
+    StartCurrentLevel();
+    PushToGlobalData();
+}
+
+void LevelProgressionManager::HandleGameStarted()
+{
+    if (autoStartOnGameStart) StartCurrentLevel();
+}
+
+void LevelProgressionManager::HandleLevelCompleted()
+{
+    // Winning the frontier level unlocks the next; the claim button moves the current index later.
+    const bool firstClear = _currentLevelIndex == _highestUnlocked;
+    if (firstClear) {
+        const int32_t last = TotalLevels() - 1;
+        _highestUnlocked = _currentLevelIndex < last ? _currentLevelIndex + 1 : last;
+    }
+    SaveProgress();
+    PushToGlobalData();
+    EventManager::TriggerLevelCompletionResolved(firstClear);
+}
+
+void LevelProgressionManager::HandleLevelFailed()
+{
+    SaveProgress();
+    PushToGlobalData();
+}
+
+LevelConfig* LevelProgressionManager::ResolveLevelConfig(int32_t index) const
+{
+    if (levelConfigs.empty()) return nullptr;
+    return levelConfigs[static_cast<std::size_t>(std::clamp(index, 0, TotalLevels() - 1))];
+}
+
+void LevelProgressionManager::SaveProgress() const
+{
+    engine::Prefs& prefs = engine::Prefs::Default();
+    prefs.SetInt(GlobalConstants::PrefsCurrentLevel, _currentLevelIndex);
+    prefs.SetInt(GlobalConstants::PrefsHighestLevelUnlocked, _highestUnlocked);
+    prefs.Save();
+}
+
+void LevelProgressionManager::PushToGlobalData() const
+{
+    if (GlobalDataManager* global = GlobalDataManager::Instance())
+        global->SyncLevelData(_currentLevelIndex, _highestUnlocked);
+}
+
+} // namespace game
