@@ -27,7 +27,8 @@ public:
     // A disabled component gets no updates and no trigger notices; its routines stop.
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return _enabledSelf; }
-    // Enabled, on an object active in the hierarchy, and not being destroyed.
+    // Enabled and on an object active in the hierarchy (OnEnable delivered, OnDisable not yet).
+    // An object marked for destruction stays so until the end of the frame.
     bool IsActiveAndEnabled() const { return _lifecycleEnabled; }
 
     // ---- routines ----

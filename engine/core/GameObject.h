@@ -155,6 +155,7 @@ private:
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;
     std::size_t _ownSlot = 0;
+    std::size_t _rootSlot = 0;
 };
 
 } // namespace engine

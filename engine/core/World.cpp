@@ -83,7 +83,7 @@ GameObject& World::NewObject(std::string name, Transform* parent)
         parent->_children.push_back(&o._transform);
         if (parent->gameObject()._pendingDestroy) o._pendingDestroy = true;
     } else {
-        _roots.push_back(&o);
+        AddRoot(o);
     }
     return o;
 }
@@ -239,12 +239,26 @@ bool World::IsKeptOnLoad(const GameObject& object) const
     return t->gameObject()._keepOnLoad;
 }
 
-void World::AddRoot(GameObject& object) { _roots.push_back(&object); }
+void World::AddRoot(GameObject& object)
+{
+    object._rootSlot = _roots.size();
+    _roots.push_back(&object);
+}
 
 void World::RemoveRoot(GameObject& object)
 {
-    std::erase(_roots, &object);
+    DetachRoot(object);
     object._keepOnLoad = false;
+}
+
+// Swap-remove keeps teardown of many roots linear; root order carries no meaning.
+void World::DetachRoot(GameObject& object)
+{
+    const std::size_t slot = object._rootSlot;
+    if (slot >= _roots.size() || _roots[slot] != &object) return;
+    _roots[slot] = _roots.back();
+    _roots[slot]->_rootSlot = slot;
+    _roots.pop_back();
 }
 
 // ---- destruction ----
@@ -335,7 +349,7 @@ void World::DestroyNow(GameObject& object)
         if (t._parent)
             std::erase(t._parent->_children, &t);
         else
-            std::erase(_roots, o);
+            DetachRoot(*o);
         const std::size_t slot = o->_ownSlot;
         if (slot != _owned.size() - 1) {
             std::swap(_owned[slot], _owned.back());

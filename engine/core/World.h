@@ -141,6 +141,7 @@ private:
     void DestroyComponentNow(Component& c);
     void AddRoot(GameObject& object);
     void RemoveRoot(GameObject& object);
+    void DetachRoot(GameObject& object);
     template <class F>
     void ForEachEnabledComponent(F&& f);
 

@@ -1,0 +1,72 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+namespace {
+
+float AlongAxis(Vector3 v, engine::Axis a) { return a == engine::Axis::X ? v.x : (a == engine::Axis::Y ? v.y : v.z); }
+
+Vector3 UnitAxis(engine::Axis a)
+{
+    return a == engine::Axis::X ? Vector3::Right() : (a == engine::Axis::Y ? Vector3::Up() : Vector3::Forward());
+}
+
+Vector3 AbsScale(const Transform& t)
+{
+    const Vector3 s = t.GetLossyScale();
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+} // namespace
+
+Collider::~Collider()
+{
+    if (_physics) _physics->Unregister(*this);
+}
+
+void Collider::OnEnable() { world().System<PhysicsWorld>().Register(*this); }
+
+void Collider::OnDisable()
+{
+    if (_physics) _physics->Unregister(*this);
+}
+
+Rigidbody* Collider::AttachedRigidbody() const
+{
+    for (const Transform* t = &transform(); t; t = t->Parent())
+        if (Rigidbody* body = FindActiveBody(t->gameObject())) return body;
+    return nullptr;
+}
+
+WorldShape SphereCollider::GetWorldShape() const
+{
+    const Transform& t = transform();
+    const Vector3 s = AbsScale(t);
+    return MakeSphere(t.TransformPoint(center), radius * std::max({s.x, s.y, s.z}));
+}
+
+WorldShape BoxCollider::GetWorldShape() const
+{
+    const Transform& t = transform();
+    return MakeBox(t.TransformPoint(center), t.GetRotation(), Scale(size, AbsScale(t)) * 0.5f);
+}
+
+WorldShape CapsuleCollider::GetWorldShape() const
+{
+    const Transform& t = transform();
+    const Vector3 s = AbsScale(t);
+    const float along = AlongAxis(s, direction);
+    const float across = direction == engine::Axis::X   ? std::max(s.y, s.z)
+                         : direction == engine::Axis::Y ? std::max(s.x, s.z)
+                                                        : std::max(s.x, s.y);
+    const float r = std::max(0.0f, radius) * across;
+    // The caps sit inside the height; a height below the diameter leaves a sphere.
+    const float half = std::max(0.0f, std::fabs(height) * along * 0.5f - r);
+    const Vector3 mid = t.TransformPoint(center);
+    const Vector3 axis = t.GetRotation() * UnitAxis(direction);
+    return MakeCapsule(mid - axis * half, mid + axis * half, r);
+}
+
+} // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// A physics body: moves its object by velocity and gravity at each physics step, and makes the
+// colliders on its object and its children able to report trigger contacts.
+
+#include "engine/core/GameObject.h"
+
+#include <cstddef>
+
+namespace engine {
+
+class PhysicsWorld;
+
+class Rigidbody : public Component {
+public:
+    ~Rigidbody() override;
+
+    // ---- settings ----
+    Vector3 velocity;         // world units per second; moves a non-kinematic body each physics step
+    bool useGravity = true;   // a non-kinematic body gains PhysicsWorld::gravity each step
+    bool isKinematic = false; // moved only by MovePosition or its transform; velocity and gravity are ignored
+
+    // Places the body at `position` (world) at the next physics step that advances time;
+    // a later call before that step replaces the target.
+    void MovePosition(Vector3 position);
+    bool HasPendingMove() const { return _hasMoveTarget; }
+
+protected:
+    // Registration with the physics world; a subclass cannot replace it.
+    void OnEnable() final;
+    void OnDisable() final;
+
+private:
+    friend class PhysicsWorld;
+    PhysicsWorld* _physics = nullptr; // set while registered
+    std::size_t _slot = 0;            // index in the physics world's body list while registered
+    Vector3 _moveTarget;
+    bool _hasMoveTarget = false;
+};
+
+// The active, enabled body on `object` itself (not its parents), or nullptr.
+Rigidbody* FindActiveBody(const GameObject& object);
+
+} // namespace engine

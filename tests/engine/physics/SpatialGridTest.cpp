@@ -1,0 +1,99 @@
+#include "engine/physics/SpatialGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+using Pair = std::pair<std::uint32_t, std::uint32_t>;
+
+Pair Ordered(std::uint32_t a, std::uint32_t b) { return a < b ? Pair{a, b} : Pair{b, a}; }
+
+struct GridCase {
+    const char* name;
+    float cellSize;
+    int maxCellsPerItem;
+};
+
+// Items of mixed sizes around the origin (negative cells included), some stacked in height so
+// that a shared column is not enough, and a few long walls that cover many cells.
+std::vector<Bounds> MakeItems(std::uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> pos(-30, 30), height(-3, 3), small(0.05f, 1.5f), big(5, 25);
+    std::vector<Bounds> items;
+    for (int i = 0; i < 600; ++i) items.push_back({{pos(rng), height(rng), pos(rng)}, {small(rng), small(rng), small(rng)}});
+    for (int i = 0; i < 8; ++i) items.push_back({{pos(rng), 0, pos(rng)}, {big(rng), 0.5f, 0.5f}});
+    items.push_back({{0, 0, 0}, {0, 0, 0}}); // a point
+    items.push_back({{4, 0, 4}, {0, 0, 0}}); // a point on cell corners
+    return items;
+}
+
+TEST(SpatialGrid, ReportsEveryTouchingPairExactlyOnce)
+{
+    const GridCase cases[] = {
+        {"cells near item size", 2.0f, 64},
+        {"tiny cells: items span many", 0.25f, 4096},
+        {"tiny cells with a low cap: many items skip the grid", 0.25f, 16},
+        {"one huge cell", 1000.0f, 64},
+    };
+    const std::vector<Bounds> items = MakeItems(7);
+    std::set<Pair> expected;
+    for (std::uint32_t i = 0; i < items.size(); ++i)
+        for (std::uint32_t j = i + 1; j < items.size(); ++j)
+            if (items[i].Intersects(items[j])) expected.insert({i, j});
+    ASSERT_GT(expected.size(), 100u); // the layout must actually produce contacts
+
+    SpatialGrid grid;
+    for (const GridCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.maxCellsPerItem = c.maxCellsPerItem;
+        // Build twice: the second build reuses the buffers of the first and must start clean.
+        for (int round = 0; round < 2; ++round) {
+            grid.Begin(c.cellSize);
+            for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i]);
+            grid.Build();
+            std::vector<Pair> found;
+            grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
+            EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
+        }
+    }
+}
+
+TEST(SpatialGrid, EmptyAndSingleItemBuildsReportNothing)
+{
+    SpatialGrid grid;
+    int pairs = 0;
+    grid.Begin(4);
+    grid.Build();
+    grid.ForEachPair([&](std::uint32_t, std::uint32_t) { ++pairs; });
+    grid.Begin(4);
+    grid.Add(3, {{0, 0, 0}, {100, 1, 100}});
+    grid.Build();
+    grid.ForEachPair([&](std::uint32_t, std::uint32_t) { ++pairs; });
+    EXPECT_EQ(pairs, 0);
+}
+
+TEST(SpatialGrid, FarCoordinatesDoNotOverflowTheCells)
+{
+    SpatialGrid grid;
+    grid.Begin(0.001f);
+    grid.Add(0, {{1e30f, 0, -1e30f}, {1, 1, 1}});
+    grid.Add(1, {{1e30f, 0, -1e30f}, {1, 1, 1}});
+    grid.Add(2, {{0, 0, 0}, {1, 1, 1}});
+    grid.Build();
+    std::vector<Pair> found;
+    grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+    EXPECT_EQ(found, (std::vector<Pair>{{0, 1}}));
+}
+
+} // namespace
