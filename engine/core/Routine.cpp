@@ -23,6 +23,12 @@ double GameClockNow()
     return w ? w->time().time : 0.0;
 }
 
+std::int64_t CurrentFrame()
+{
+    World* w = World::Current();
+    return w ? w->time().frameCount : 0;
+}
+
 double RealClockNow()
 {
     World* w = World::Current();
@@ -113,7 +119,7 @@ void RoutineScheduler::StopAllOwnedBy(const Component& owner)
     }
 }
 
-void RoutineScheduler::Step(double gameTime, double realTime)
+void RoutineScheduler::Step(std::int64_t frame, double gameTime, double realTime)
 {
     _stepping = _routines; // routines started during this step wait for the next frame
     for (const auto& s : _stepping) {
@@ -123,6 +129,7 @@ void RoutineScheduler::Step(double gameTime, double realTime)
             continue;
         }
         const detail::Wait& w = s->coroutine.promise().wait;
+        if (w.kind != detail::WaitKind::None && frame <= w.frame) continue;
         bool ready = false;
         switch (w.kind) {
         case detail::WaitKind::None:

@@ -9,6 +9,7 @@
 // A routine stopped from inside its own step finishes that step and never resumes.
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -28,6 +29,7 @@ struct Wait {
     WaitKind kind = WaitKind::None;
     double until = 0;                // game or real clock value at which the wait ends
     std::function<bool()> condition; // for WaitKind::Condition
+    std::int64_t frame = 0;          // the frame in which the wait began; no wait ends in it
 };
 
 } // namespace detail
@@ -85,11 +87,16 @@ private:
 };
 
 namespace detail {
+std::int64_t CurrentFrame();
 template <class F>
 struct WaitAwaiter {
     Wait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) { h.promise().wait = std::move(wait); }
+    void await_suspend(Routine::Handle h)
+    {
+        wait.frame = CurrentFrame();
+        h.promise().wait = std::move(wait);
+    }
     void await_resume() const noexcept {}
 };
 using BasicAwaiter = WaitAwaiter<void>;
@@ -138,8 +145,8 @@ public:
     RoutineHandle Start(Component& owner, Routine routine);
     void Stop(RoutineHandle& handle);
     void StopAllOwnedBy(const Component& owner);
-    // Resumes every routine whose wait is over. Routines started during this call wait for the next.
-    void Step(double gameTime, double realTime);
+    // Resumes every routine whose wait is over. A wait never ends in the frame in which it began.
+    void Step(std::int64_t frame, double gameTime, double realTime);
     std::size_t Count() const { return _routines.size(); }
     void Clear();
 

@@ -53,7 +53,7 @@ void World::Step(double unscaledSeconds)
     RunSystems(FramePhase::Physics);
     StartPending(toStart);
     UpdateComponents(false);
-    _routines.Step(_time.time, _time.realtimeSinceStartup);
+    _routines.Step(_time.frameCount, _time.time, _time.realtimeSinceStartup);
     RunSystems(FramePhase::Animate);
     UpdateComponents(true);
     RunSystems(FramePhase::Late);

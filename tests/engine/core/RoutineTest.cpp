@@ -211,3 +211,29 @@ TEST_F(RoutineTest, WaitUntilAndWaitForRoutine)
 }
 
 } // namespace
+
+namespace {
+
+// Starts a routine from its own Update on the first frame, as a button handler would.
+class StartsInUpdate : public Component {
+public:
+    std::vector<std::int64_t> resumedOnFrames;
+    Routine WaitOneFrame()
+    {
+        co_await NextFrame();
+        resumedOnFrames.push_back(world().time().frameCount);
+    }
+    void Update() override
+    {
+        if (world().time().frameCount == 1) StartRoutine(WaitOneFrame());
+    }
+};
+
+TEST_F(RoutineTest, ARoutineStartedDuringAFrameResumesOnTheNextFrame)
+{
+    auto& c = world->CreateObject("c").AddComponent<StartsInUpdate>();
+    Step(3);
+    EXPECT_EQ(c.resumedOnFrames, (std::vector<std::int64_t>{2}));
+}
+
+} // namespace
