@@ -1,0 +1,35 @@
+#include "game/squad/Player.h"
+
+#include "game/core/GameManager.h"
+#include "game/squad/PlayerHealth.h"
+#include "game/squad/SquadPlayerSpawner.h"
+
+namespace game {
+
+namespace {
+
+// Members register with the spawner the gameplay root holds, which is not always the one that made them.
+SquadPlayerSpawner* SceneSpawner()
+{
+    GameManager* root = GameManager::Instance();
+    return root != nullptr ? root->SquadSpawner() : nullptr;
+}
+
+} // namespace
+
+void Player::Awake()
+{
+    if (PlayerHealth* health = Health()) health->Configure(this);
+}
+
+void Player::OnEnable()
+{
+    if (SquadPlayerSpawner* spawner = SceneSpawner()) spawner->RegisterPlayer(this);
+}
+
+void Player::OnDisable()
+{
+    if (SquadPlayerSpawner* spawner = SceneSpawner()) spawner->UnregisterPlayer(this);
+}
+
+} // namespace game
