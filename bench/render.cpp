@@ -1,5 +1,6 @@
 // Frame cost of a busy gameplay scene: 5,000 projectiles, 300 eight-part figures and a full UI,
-// offscreen at half the reference resolution (540 x 960).
+// offscreen at half the reference resolution (540 x 960): first as hand-made draw lists, then as a
+// World of components through the scene renderer (BM_SceneFrame), as the game draws.
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/Renderer2D.h"
 #include "engine/render/Renderer3D.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/visual/CameraComponent.h"
+#include "engine/visual/Figure.h"
+#include "engine/visual/MeshRenderer.h"
+#include "engine/visual/SceneEnvironment.h"
+#include "engine/visual/WorldLabel.h"
 
 namespace {
 
@@ -229,5 +244,186 @@ void BM_TenThousandBoxes(benchmark::State& state)
     state.counters["instances"] = world.instances;
 }
 BENCHMARK(BM_TenThousandBoxes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+// ---- the same load through the real scene renderer ----
+
+namespace {
+
+// A gameplay scene as objects and components: the World collects and poses it every frame.
+struct WorldScene {
+    std::unique_ptr<GraphicsContext> context;
+    std::unique_ptr<World> world;
+    std::unique_ptr<SceneRenderer> renderer;
+    std::vector<Transform*> projectiles;
+};
+
+MeshRenderer& AddShape(World& world, MeshShape shape, Vector3 position, Vector3 scale, Color color)
+{
+    GameObject& o = world.CreateObject("shape");
+    o.transform().localPosition = position;
+    MeshRenderer& r = o.AddComponent<MeshRenderer>();
+    r.shape = shape;
+    r.scale = scale;
+    r.color = color;
+    return r;
+}
+
+RectTransform& AddRect(World& world, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size)
+{
+    GameObject& o = world.CreateObject("ui", &parent);
+    RectTransform& r = o.AddComponent<RectTransform>();
+    r.anchorMin = r.anchorMax = anchor;
+    r.anchoredPosition = position;
+    r.sizeDelta = size;
+    return r;
+}
+
+Image& AddImage(World& world, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size, Color color, float radius)
+{
+    Image& image = AddRect(world, parent, anchor, position, size).gameObject().AddComponent<Image>();
+    image.color = color;
+    image.cornerRadius = radius;
+    return image;
+}
+
+Text& AddText(World& world, Transform& parent, Vector2 anchor, Vector2 position, Vector2 size, std::string text, float fontSize)
+{
+    Text& t = AddRect(world, parent, anchor, position, size).gameObject().AddComponent<Text>();
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.bold = true;
+    return t;
+}
+
+// The HUD of a level: top bar, progress, coins, squad cards, a clipped strip of heroes, buttons.
+void BuildHud(World& world)
+{
+    GameObject& canvas = world.CreateObject("Canvas");
+    canvas.AddComponent<RectTransform>();
+    canvas.AddComponent<Canvas>();
+    Transform& root = canvas.transform();
+    const Vector2 top{0.5f, 1}, bottom{0.5f, 0};
+    AddImage(world, root, top, {0, -105}, {1020, 150}, {0, 0, 0, 0.35f}, 36);
+    AddText(world, root, top, {-250, -105}, {400, 150}, "Level 12", 64);
+    AddImage(world, root, top, {280, -105}, {360, 60}, {0.15f, 0.15f, 0.15f, 1}, 30);
+    Image& progress = AddImage(world, root, top, {280, -105}, {360, 60}, {0.3f, 0.9f, 0.3f, 1}, 30);
+    progress.fillMethod = FillMethod::Horizontal;
+    progress.SetFillAmount(0.6f);
+    AddText(world, root, top, {-340, -240}, {400, 80}, "Coins 1250", 48);
+    for (int i = 0; i < 6; ++i) {
+        const float y = -380.0f - static_cast<float>(i) * 150.0f;
+        AddImage(world, root, {1, 1}, {-140, y}, {220, 130}, {0, 0, 0, 0.35f}, 24);
+        AddImage(world, root, {1, 1}, {-175, y}, {100, 100}, {0.2f, 0.5f, 0.95f, 1}, 50);
+        Image& cooldown = AddImage(world, root, {1, 1}, {-175, y}, {100, 100}, {1, 1, 1, 0.5f}, 50);
+        cooldown.fillMethod = FillMethod::Radial360;
+        cooldown.SetFillAmount(static_cast<float>(i) / 6.0f);
+        AddText(world, root, {1, 1}, {-80, y}, {100, 130}, "x" + std::to_string(i + 1), 44);
+    }
+    RectTransform& strip = AddRect(world, root, bottom, {0, 520}, {1000, 300});
+    strip.gameObject().AddComponent<RectMask>();
+    for (int i = 0; i < 12; ++i) {
+        const float x = -430.0f + static_cast<float>(i) * 170.0f;
+        AddImage(world, strip.transform(), {0.5f, 0.5f}, {x, 0}, {150, 150}, {0.95f, 0.95f, 0.95f, 1}, 20);
+        AddImage(world, strip.transform(), {0.5f, 0.5f}, {x, 20}, {130, 90}, {0.4f, 0.6f, 0.9f, 1}, 14);
+        AddText(world, strip.transform(), {0.5f, 0.5f}, {x, -50}, {150, 40}, "Hero " + std::to_string(i + 1), 30);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const float x = -330.0f + static_cast<float>(i) * 330.0f;
+        Image& face = AddImage(world, root, bottom, {x, 260}, {300, 120}, {1.0f, 0.55f, 0.1f, 1}, 40);
+        face.gameObject().AddComponent<Button>();
+        AddText(world, face.transform(), {0.5f, 0.5f}, {0, 0}, {300, 120}, i == 0 ? "Retry" : i == 1 ? "Home" : "Skip", 56);
+    }
+    Image& fight = AddImage(world, root, bottom, {0, 100}, {900, 130}, {0.2f, 0.75f, 0.3f, 1}, 60);
+    fight.gameObject().AddComponent<Button>();
+    AddText(world, fight.transform(), {0.5f, 0.5f}, {0, 0}, {900, 130}, "FIGHT!", 90);
+}
+
+std::unique_ptr<WorldScene> OpenWorldScene(benchmark::State& state, int msaaSamples)
+{
+    GraphicsOptions options;
+    options.offscreen = true;
+    options.width = 540;
+    options.height = 960;
+    options.msaaSamples = msaaSamples;
+    auto created = GraphicsContext::Create(options);
+    if (!created) {
+        state.SkipWithError(("no OpenGL ES 3 context: " + created.Error()).c_str());
+        return nullptr;
+    }
+    auto scene = std::make_unique<WorldScene>();
+    scene->context = std::move(created).Value();
+    scene->world = std::make_unique<World>();
+    scene->renderer = std::make_unique<SceneRenderer>(*scene->context);
+    World& world = *scene->world;
+    world.System<Input>().SetScreenSize({540, 960});
+
+    GameObject& eye = world.CreateObject("Camera");
+    eye.transform().localPosition = {0, 11, -10};
+    eye.transform().localRotation = Quaternion::Euler(38, 0, 0);
+    eye.AddComponent<CameraComponent>();
+    world.CreateObject("Environment").AddComponent<SceneEnvironment>();
+
+    for (int lane = -1; lane <= 1; ++lane)
+        AddShape(world, MeshShape::Box, {static_cast<float>(lane) * 2.7f, 0.01f, 40}, {2.5f, 0.02f, 100},
+                 {0.86f, 0.82f, 0.74f, 1});
+    for (int i = 0; i < Projectiles; ++i) {
+        MeshRenderer& bullet = AddShape(world, (i % 3) == 0 ? MeshShape::Capsule : MeshShape::Sphere, {}, Vector3::One() * 0.12f,
+                                        {1.0f, 0.85f, 0.2f, 1});
+        bullet.transform().localRotation = Quaternion::Euler(90, 0, 0);
+        scene->projectiles.push_back(&bullet.transform());
+    }
+    auto run = AnimatorController::Builder("Runner").State("Run", {"run", 0.7f, true}).Build();
+    for (int f = 0; f < Figures; ++f) {
+        const bool enemy = f % 2 == 0;
+        GameObject& o = world.CreateObject(enemy ? "enemy" : "soldier");
+        o.transform().localPosition = {static_cast<float>(f % 15) * 0.55f - 3.9f, 0, 8.0f + static_cast<float>(f / 15) * 1.4f};
+        o.transform().localRotation = Quaternion::Euler(0, enemy ? 180.0f : 0.0f, 0);
+        if (enemy) o.AddComponent<Animator>().SetRuntimeAnimatorController(run);
+        Figure& figure = o.AddComponent<Figure>(enemy ? FigureStyle::Undead() : FigureStyle::Soldier());
+        if (f % 37 == 0) figure.SetFloat(Renderer::FlickerId, 0.6f);
+        if (f % 25 == 0) {
+            WorldLabel& label = o.AddComponent<WorldLabel>();
+            label.text = "+" + std::to_string(f / 25 + 1);
+        }
+    }
+    BuildHud(world);
+    return scene;
+}
+
+void MoveProjectiles(WorldScene& scene, int frame)
+{
+    const float t = static_cast<float>(frame) * 0.016f;
+    for (std::size_t i = 0; i < scene.projectiles.size(); ++i) {
+        const float lane = static_cast<float>(i % 25) * 0.3f - 3.6f;
+        const float z = std::fmod(static_cast<float>(i / 25) * 0.25f + t * 20.0f, 50.0f);
+        scene.projectiles[i]->localPosition = {lane, 1.0f, z};
+    }
+}
+
+// A whole frame of the game's kind: the World steps (animators, figures, UI layout), then the
+// scene renderer collects every renderer, poses every figure and draws the scene and the HUD.
+void BM_SceneFrame(benchmark::State& state)
+{
+    auto scene = OpenWorldScene(state, static_cast<int>(state.range(0)));
+    if (!scene) return;
+    int frame = 0;
+    SceneRenderStats stats;
+    for (auto _ : state) {
+        MoveProjectiles(*scene, frame++);
+        scene->world->Step(1.0 / 60.0);
+        stats = scene->renderer->Draw(*scene->world);
+        scene->context->Finish();
+    }
+    state.counters["drawCalls"] = stats.DrawCalls();
+    state.counters["drawCalls3D"] = stats.world.drawCalls;
+    state.counters["drawCallsUi"] = stats.ui.drawCalls;
+    state.counters["shapes"] = stats.shapes;
+    state.counters["figures"] = stats.figures;
+    state.counters["uiItems"] = stats.uiItems;
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SceneFrame)->ArgName("msaa")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

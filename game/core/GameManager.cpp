@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "game/core/EventManager.h"
 #include "game/core/GlobalDataManager.h"
+#include "game/squad/PlayerSquadManager.h"
 
 namespace game {
 namespace {
@@ -59,10 +60,14 @@ void GameManager::AdoptGlobalDataManager()
 // Asks AdmobManager::instance, when the ad manager exists, to show the banner.
 void GameManager::RequestBanner() {}
 
-// Takes PlayerSquadManager::Instance() when playerSquadManager is unset.
-void GameManager::AdoptPlayerSquadManager() {}
+void GameManager::AdoptPlayerSquadManager()
+{
+    if (!playerSquadManager) playerSquadManager = PlayerSquadManager::Instance();
+}
 
-// Hands squadSpawner to the roster (PlayerSquadManager::SetSpawner) when both are set.
-void GameManager::HandSpawnerToRoster() {}
+void GameManager::HandSpawnerToRoster()
+{
+    if (playerSquadManager && squadSpawner) playerSquadManager->SetSpawner(squadSpawner.Get());
+}
 
 } // namespace game

@@ -1,10 +1,14 @@
 #include "game/core/LevelController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include "engine/platform/Log.h"
+#include "engine/platform/Random.h"
+#include "game/combat/EnemyPoolManager.h"
+#include "game/core/EnemySpawner.h"
 #include "game/core/Enums.h"
 #include "game/core/EventManager.h"
 #include "game/core/LaneLayout.h"
@@ -24,6 +28,29 @@ struct ScopedFlag {
 private:
     bool& _flag;
 };
+
+// A full turn in single precision, so ring angles match the authored layouts exactly.
+constexpr float FullTurn = 6.2831855f;
+
+// Where a wave enemy stands around its lane slot: a random point in a disc of waveRadius, shifted
+// by up to waveRandomness along world x and z.
+engine::Vector3 GetWaveOffset(const LevelConfig::LevelEvent& levelEvent)
+{
+    float ox = 0.0f;
+    float oz = 0.0f;
+    const float radius = std::max(0.0f, levelEvent.waveRadius);
+    if (radius > 0.0f) {
+        const engine::Vector2 p = engine::Random::InsideUnitCircle();
+        ox = radius * p.x;
+        oz = radius * p.y;
+    }
+    const float jitter = std::max(0.0f, levelEvent.waveRandomness);
+    if (jitter > 0.0f) {
+        ox += engine::Random::Range(-jitter, jitter);
+        oz += engine::Random::Range(-jitter, jitter);
+    }
+    return {ox, 0.0f, oz};
+}
 
 } // namespace
 
@@ -234,14 +261,103 @@ void LevelController::StartWave(const LevelConfig::LevelEvent& levelEvent)
     _waveCoroutines.push_back(StartRoutine(WaveRoutine(levelEvent)));
 }
 
-engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent /*levelEvent*/)
+engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent levelEvent)
 {
-    co_return; // placing group enemies comes with the enemy pool: nothing to place until then
+    const engine::Ref<engine::GameObject> anchor = TryGetSlot(levelEvent);
+    if (!anchor) co_return;
+    const std::vector<engine::AssetKey>& templates = levelEvent.enemyGroupPrefabs;
+    if (templates.empty()) {
+        engine::Log::Warning("Enemy group event " + levelEvent.id + " is missing prefabs.");
+        co_return;
+    }
+    const int32_t count = std::max(1, levelEvent.enemyGroupCount);
+    const int32_t budget = std::max(1, enemyGroupSpawnBudgetPerFrame);
+    const float radius = std::max(0.0f, levelEvent.enemyGroupRadius);
+    const float jitter = std::max(0.0f, levelEvent.enemyGroupRandomness);
+    if (EnemyPoolManager::Instance() == nullptr) {
+        engine::Log::Warning("EnemyPoolManager is not available for spawning enemy groups.");
+        co_return;
+    }
+
+    int32_t made = 0;
+    for (int32_t i = 0; i < count && _levelRunning; ++i) {
+        const engine::AssetKey& prefab = templates[static_cast<std::size_t>(i) % templates.size()];
+        if (!prefab.IsValid()) continue; // its ring position stays empty and costs no budget
+        EnemyPoolManager* pool = EnemyPoolManager::Instance();
+        const engine::GameObject* slot = anchor.Get();
+        if (pool == nullptr || slot == nullptr) co_return;
+
+        const float angle = (FullTurn / static_cast<float>(count)) * static_cast<float>(i);
+        float dx = radius * std::cos(angle);
+        float dz = radius * std::sin(angle);
+        if (jitter > 0.0f) {
+            dx += engine::Random::Range(-jitter, jitter);
+            dz += engine::Random::Range(-jitter, jitter);
+        }
+        // Along the world axes: the ring is not turned with the anchor.
+        const engine::Transform& pose = slot->transform();
+        pool->GetEnemy(prefab, pose.GetPosition() + engine::Vector3(dx, 0.0f, dz), pose.GetRotation());
+        if (++made >= budget) {
+            made = 0;
+            co_await engine::NextFrame();
+        }
+    }
 }
 
-engine::Routine LevelController::WaveRoutine(LevelConfig::LevelEvent /*levelEvent*/)
+engine::Routine LevelController::WaveRoutine(LevelConfig::LevelEvent levelEvent)
 {
-    co_return; // a wave needs the enemySpawner, which comes with the enemy pool
+    if (!enemySpawner) co_return;
+    engine::Ref<engine::GameObject> anchor;
+    if (levelEvent.useLaneSlotForWave) {
+        anchor = TryGetSlot(levelEvent);
+        if (!anchor) {
+            engine::Log::Warning("Enemy wave event " + levelEvent.id + " is set to use a lane slot but none was found.");
+            co_return;
+        }
+    }
+    const int32_t count = std::max(1, levelEvent.enemyCount);
+    const float interval = std::max(0.1f, levelEvent.spawnInterval);
+    const std::vector<engine::AssetKey>& templates = levelEvent.enemyWavePrefabs;
+
+    // Waves wait for the fight button, tested once a frame.
+    while (!_fightStarted && _levelRunning) co_await engine::NextFrame();
+    if (!_levelRunning) co_return;
+
+    for (int32_t i = 0; i < count; ++i) {
+        EnemySpawner* spawner = enemySpawner.Get();
+        engine::Vector3 position;
+        engine::Quaternion rotation;
+        engine::GameObject* point = nullptr;
+        if (levelEvent.useLaneSlotForWave && anchor) {
+            position = anchor->transform().GetPosition() + GetWaveOffset(levelEvent);
+            rotation = anchor->transform().GetRotation();
+        } else if (spawner != nullptr && spawner->HasSpawnPoints() && (point = spawner->GetRandomSpawnPoint()) != nullptr) {
+            position = point->transform().GetPosition();
+            rotation = point->transform().GetRotation();
+        } else {
+            // The same slot then serves the wave's following enemies.
+            if (!anchor) anchor = TryGetSlot(levelEvent);
+            if (!anchor) {
+                engine::Log::Warning("Enemy wave event " + levelEvent.id + " has no valid spawn location.");
+                co_return;
+            }
+            position = anchor->transform().GetPosition();
+            rotation = anchor->transform().GetRotation();
+        }
+        const engine::AssetKey prefab =
+            templates.empty() ? engine::AssetKey() : templates[static_cast<std::size_t>(i) % templates.size()];
+        if (spawner != nullptr) spawner->SpawnAtPosition(position, rotation, prefab);
+
+        if (i < count - 1) {
+            // Counted in game time frame by frame, so a paused game holds the wave.
+            float waited = 0.0f;
+            do {
+                if (!_levelRunning) co_return;
+                waited += world().time().deltaTime;
+                co_await engine::NextFrame();
+            } while (waited < interval);
+        }
+    }
 }
 
 // ---- enemies and the squad ----

@@ -20,7 +20,7 @@
 namespace game {
 
 class LaneLayout;
-class EnemySpawner; // spawn points and wave enemies; comes with the enemy pool
+class EnemySpawner; // spawn points and wave enemies
 
 // The pickup spawner as the level runner uses it; the pickup spawner component implements it.
 // Returned objects are alive for the current frame.
@@ -83,9 +83,10 @@ private:
     void CreatePowerupLane(const LevelConfig::LevelEvent& levelEvent);
 
     // ---- enemy hand-off ----
-    // Group and wave events start their routines here, owned and stopped by this runner. The
-    // placement of group enemies and the waves' enemies come with the enemy spawner and pool; until
-    // then both routines end at once and bring no enemy.
+    // Group and wave events start their routines here, owned and stopped by this runner. A group
+    // asks the enemy pool for its enemies on a ring around its lane slot, a few a frame; a wave
+    // waits for the fight, then brings its enemies one at a time through the enemy spawner. Neither
+    // counts: the pool raises OnEnemySpawned as each enemy becomes active.
     void StartEnemyGroupSpawn(const LevelConfig::LevelEvent& levelEvent);
     void StartWave(const LevelConfig::LevelEvent& levelEvent);
     engine::Routine EnemyGroupRoutine(LevelConfig::LevelEvent levelEvent);

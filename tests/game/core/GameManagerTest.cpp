@@ -2,6 +2,8 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/GlobalDataManager.h"
+#include "game/squad/PlayerSquadManager.h"
+#include "game/squad/SquadPlayerSpawner.h"
 #include "support/WorldFixture.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,17 @@ TEST_F(GameManagerTest, StartTakesTheGlobalDataInstanceWhenUnset)
     EXPECT_EQ(root.GlobalDataManager(), nullptr); // taken at start, not at creation
     Step();
     EXPECT_EQ(root.GlobalDataManager(), &data);
+}
+
+TEST_F(GameManagerTest, StartHandsTheSquadSpawnerToTheRosterItTakes)
+{
+    auto& roster = world->CreateObject("Roster").AddComponent<PlayerSquadManager>();
+    auto& spawner = world->CreateObject("Squad").AddComponent<SquadPlayerSpawner>();
+    GameManager& root = Root();
+    root.squadSpawner = engine::Ref<SquadPlayerSpawner>(&spawner);
+    Step();
+    EXPECT_EQ(root.playerSquadManager.Get(), &roster);
+    EXPECT_EQ(roster.squadSpawner.Get(), &spawner);
 }
 
 // ---- the fight flag ----

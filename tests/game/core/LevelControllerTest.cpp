@@ -575,7 +575,8 @@ TEST_F(LevelControllerTest, EnemyGroupsAndWavesAreDispatchedAndTheirRoutinesEndW
     StepFrames(3);
     EXPECT_EQ(controller->CurrentEventIndex(), 4) << "an unknown kind goes out and does nothing";
     EXPECT_EQ(controller->ActiveEnemies(), 0);
-    EXPECT_TRUE(Warnings().empty());
+    // The group names its (empty) id; the wave waits for the fight and says nothing yet.
+    EXPECT_EQ(Warnings(), (std::vector<std::string>{"Enemy group event  is missing prefabs."}));
     EventManager::TriggerEnemyDied();
     EXPECT_EQ(recorder->notices, (Notices{"LevelStarted", "LevelEnded(true)", "LevelCompleted"}));
     StepFrames(1);

@@ -1,0 +1,62 @@
+#include "game/combat/Enemy.h"
+
+#include "game/combat/EnemyAnimationController.h"
+#include "game/combat/EnemyAttack.h"
+#include "game/combat/EnemyHealth.h"
+#include "game/combat/EnemyMovement.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+
+namespace game {
+
+void Enemy::Awake()
+{
+    if (!movement) movement = gameObject().GetComponent<EnemyMovement>();
+    if (!attack) attack = gameObject().GetComponent<EnemyAttack>();
+    if (!health) health = gameObject().GetComponent<EnemyHealth>();
+    if (!animationController) animationController = gameObject().GetComponent<EnemyAnimationController>();
+}
+
+void Enemy::OnEnable()
+{
+    EventManager::OnFightStarted.Add<&Enemy::HandleFightStarted>(this);
+    EventManager::OnLevelEnded.Add<&Enemy::HandleLevelEnded>(this);
+    EventManager::OnSquadDied.Add<&Enemy::HandleSquadDied>(this);
+
+    GameManager* root = GameManager::Instance();
+    _playerTarget = root != nullptr ? root->Player() : nullptr;
+    if (EnemyAttack* swings = attack.Get()) swings->ResetAttackState();
+    // Every spawn starts idle; a reused enemy that died before tells its parts it is back.
+    RequestState(EnemyState::Idle);
+    if (root != nullptr && root->IsFightActive()) RequestState(EnemyState::Running);
+}
+
+void Enemy::OnDisable()
+{
+    EventManager::OnFightStarted.Remove<&Enemy::HandleFightStarted>(this);
+    EventManager::OnLevelEnded.Remove<&Enemy::HandleLevelEnded>(this);
+    EventManager::OnSquadDied.Remove<&Enemy::HandleSquadDied>(this);
+}
+
+void Enemy::RequestState(EnemyState state)
+{
+    if (state == _currentState) return;
+    _currentState = state;
+    OnStateChanged.Raise(state);
+}
+
+void Enemy::HandleFightStarted()
+{
+    if (_currentState == EnemyState::Idle) RequestState(EnemyState::Running);
+}
+
+void Enemy::HandleLevelEnded(bool /*success*/) { StandDown(); }
+
+void Enemy::HandleSquadDied() { StandDown(); }
+
+void Enemy::StandDown()
+{
+    if (_currentState == EnemyState::Running || _currentState == EnemyState::Attacking) RequestState(EnemyState::Idle);
+}
+
+} // namespace game

@@ -1,0 +1,180 @@
+#include "support/WorldFixture.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/visual/Figure.h"
+#include "engine/visual/VisualSystem.h"
+
+using namespace engine;
+
+namespace {
+
+class FigureTest : public testing_support::WorldFixture {
+protected:
+    // A soldier with an animator on a child (where a model's rig would be).
+    Figure& MakeFigure(std::shared_ptr<const AnimatorController> controller, bool animatorOnChild = false)
+    {
+        GameObject& root = world->CreateObject("Soldier", nullptr, [&](GameObject& o) {
+            GameObject& rig = animatorOnChild ? world->CreateObject("Rig", &o.transform()) : o;
+            rig.AddComponent<Animator>().SetRuntimeAnimatorController(controller);
+            o.AddComponent<Figure>(FigureStyle::Soldier());
+        });
+        return *root.GetComponent<Figure>();
+    }
+    Animator& AnimatorOf(Figure& f) { return *f.GetAnimator(); }
+
+    float HeadHeight(const Figure& f)
+    {
+        FigurePose pose;
+        f.ComputePose(pose);
+        return PartOf(pose, FigurePart::Head).position.y;
+    }
+
+    // States for every action, as a member's controller would have them.
+    static std::shared_ptr<const AnimatorController> FullController()
+    {
+        return AnimatorController::Builder("Member")
+            .Trigger("Fire").Trigger("Die").Trigger("Victory").Float("Strafe")
+            .State("Pistol Idle", {"idle", 2.0f, true})
+            .State("Pistol Fire", {"fire", 0.3f, false})
+            .State("Die", {"die", 1.0f, false})
+            .State("Victory", {"victory", 1.0f, true})
+            .Transition("Pistol Idle", "Pistol Fire", {AnimatorCondition::If("Fire")})
+            .Transition("Pistol Fire", "Pistol Idle").ExitTime(1)
+            .AnyState("Die", {AnimatorCondition::If("Die")})
+            .AnyState("Victory", {AnimatorCondition::If("Victory")})
+            .Build();
+    }
+
+    // Parameters only: every state change must come from the parameters.
+    static std::shared_ptr<const AnimatorController> ParametersOnly()
+    {
+        return AnimatorController::Builder("Bare")
+            .Trigger("Fire").Trigger("Die").Bool("Run").Float("Strafe")
+            .State("Idle", {"idle", 1.0f, true})
+            .Build();
+    }
+};
+
+TEST_F(FigureTest, FindsTheAnimatorOnItsObjectOrBelow)
+{
+    for (bool onChild : {false, true}) {
+        Figure& f = MakeFigure(FullController(), onChild);
+        ASSERT_NE(f.GetAnimator(), nullptr) << onChild;
+        EXPECT_EQ(f.GetAnimator() == f.gameObject().GetComponent<Animator>(), !onChild);
+    }
+}
+
+TEST_F(FigureTest, FollowsTheDeathStateAndLiesDown)
+{
+    Figure& f = MakeFigure(FullController());
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Idle);
+    const float standing = HeadHeight(f);
+    AnimatorOf(f).SetTrigger("Die");
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Die);
+    Step(60);
+    EXPECT_LT(HeadHeight(f), 0.5f);
+    EXPECT_GT(standing, 1.3f);
+}
+
+TEST_F(FigureTest, ParametersPoseAControllerWithoutSuchStates)
+{
+    Figure& f = MakeFigure(ParametersOnly());
+    Step();
+    AnimatorOf(f).SetBool("Run", true);
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Run);
+    AnimatorOf(f).SetTrigger("Die");   // never consumed: the figure stays dead
+    Step(30);
+    EXPECT_EQ(f.Motion().action, FigureAction::Die);
+    EXPECT_NEAR(f.Motion().actionTime, 29.0f / 60.0f, 1e-3f);
+    AnimatorOf(f).ResetTrigger("Die");
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Run);
+}
+
+TEST_F(FigureTest, EachShotShowsARecoil)
+{
+    // With a fire state the trigger is consumed and the state shows the shot.
+    Figure& withState = MakeFigure(FullController());
+    // Without one each time the trigger goes on is a shot.
+    Figure& bare = MakeFigure(ParametersOnly());
+    Step();
+    EXPECT_LT(withState.Motion().fireTime, 0.0f);
+    EXPECT_LT(bare.Motion().fireTime, 0.0f);
+    AnimatorOf(withState).SetTrigger("Fire");
+    AnimatorOf(bare).SetTrigger("Fire");
+    Step();
+    EXPECT_GE(withState.Motion().fireTime, 0.0f);
+    EXPECT_LT(withState.Motion().fireTime, 0.05f);
+    EXPECT_NEAR(bare.Motion().fireTime, 0.0f, 1e-6f);
+    Step(6);
+    EXPECT_NEAR(bare.Motion().fireTime, 0.1f, 1e-3f);
+    AnimatorOf(bare).ResetTrigger("Fire");
+    Step();
+    AnimatorOf(bare).SetTrigger("Fire");
+    Step();
+    EXPECT_NEAR(bare.Motion().fireTime, 0.0f, 1e-6f);
+    Step(60);
+    EXPECT_LT(bare.Motion().fireTime, 0.0f) << "an old shot is forgotten";
+}
+
+TEST_F(FigureTest, ReadsTheStrafe)
+{
+    Figure& f = MakeFigure(FullController());
+    AnimatorOf(f).SetFloat("Strafe", -0.75f);
+    Step();
+    EXPECT_FLOAT_EQ(f.Motion().strafe, -0.75f);
+}
+
+TEST_F(FigureTest, ChangesOfActionBlend)
+{
+    Figure& f = MakeFigure(FullController());
+    Step(10);
+    const float standing = HeadHeight(f);
+    AnimatorOf(f).SetTrigger("Victory");
+    Step();
+    FigurePose blended, target;
+    f.ComputePose(blended);
+    target = PoseFigure(f.style, f.Motion(), 0);
+    const float handNow = PartOf(blended, FigurePart::LeftArm).position.y;
+    EXPECT_LT(handNow, PartOf(target, FigurePart::LeftArm).position.y - 0.05f) << "still on the way up";
+    Step(30);
+    f.ComputePose(blended);
+    EXPECT_GT(PartOf(blended, FigurePart::LeftArm).position.y, HeadHeight(f) - 0.3f);
+    EXPECT_GT(standing, 1.3f);
+}
+
+TEST_F(FigureTest, WithoutAnAnimatorItBreathesAtIdle)
+{
+    GameObject& o = world->CreateObject("Statue");
+    Figure& f = o.AddComponent<Figure>();
+    Step();
+    EXPECT_EQ(f.GetAnimator(), nullptr);
+    EXPECT_EQ(f.Motion().action, FigureAction::Idle);
+    const float first = HeadHeight(f);
+    Step(40);
+    EXPECT_NE(HeadHeight(f), first);
+}
+
+TEST_F(FigureTest, FreezesWhileTheGameIsPaused)
+{
+    Figure& f = MakeFigure(FullController());
+    Step(5);
+    world->time().timeScale = 0;
+    const float before = HeadHeight(f);
+    Step(20);
+    EXPECT_FLOAT_EQ(HeadHeight(f), before);
+}
+
+TEST_F(FigureTest, FlickerBrightensEveryPart)
+{
+    Figure& f = MakeFigure(FullController());
+    EXPECT_FLOAT_EQ(f.Flicker(), 0.0f);
+    f.SetFloat(Renderer::FlickerId, 1.0f);
+    EXPECT_FLOAT_EQ(f.Flicker(), 1.0f);
+    EXPECT_EQ(f.Kind(), RendererKind::Figure);
+}
+
+} // namespace
