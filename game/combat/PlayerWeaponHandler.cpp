@@ -1,0 +1,256 @@
+#include "game/combat/PlayerWeaponHandler.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/World.h"
+#include "engine/platform/Log.h"
+#include "game/combat/CombatNames.h"
+#include "game/combat/GunAnimationSets.h"
+#include "game/combat/GunVisual.h"
+#include "game/combat/SquadWeaponManager.h"
+#include "game/combat/WeaponFireUtility.h"
+#include "game/combat/WeaponVisualPoolManager.h"
+#include "game/core/EventManager.h"
+#include "game/squad/Player.h"
+
+// TEMPORARY: the member animation controller is being written alongside this handler; until its
+// header lands the handler drives no animation parameters (the animation set is still swapped).
+#if __has_include("game/squad/PlayerAnimationController.h")
+#include "game/squad/PlayerAnimationController.h"
+#define SQUADLANES_MEMBER_ANIMATION 1
+#endif
+
+namespace game {
+
+namespace {
+
+void ReturnToGunPool(WeaponConfig* weapon, engine::GameObject* model)
+{
+    if (model == nullptr) return;
+    if (WeaponVisualPoolManager* pool = WeaponVisualPoolManager::Existing()) pool->ReturnWeaponVisual(weapon, model);
+}
+
+} // namespace
+
+// Lives in the equip routine's frame: marks which rent the routine waits for, and on any end of
+// the routine (done, superseded, stopped by a disable) gives back an answer it never took.
+class PlayerWeaponHandler::EquipWait {
+public:
+    EquipWait(PlayerWeaponHandler& handler, WeaponConfig* weapon, int32_t requestId)
+        : _handler(handler), _weapon(weapon), _requestId(requestId)
+    {
+        _handler._awaitedRequestId = requestId;
+        _handler._answerArrived = false;
+        _handler._answer.Reset();
+    }
+    ~EquipWait()
+    {
+        _handler._equipRoutine.Reset();
+        if (_handler._awaitedRequestId != _requestId) return;
+        _handler._awaitedRequestId = 0;
+        if (_handler._answerArrived) ReturnToGunPool(_weapon, _handler._answer.Get());
+        _handler._answerArrived = false;
+        _handler._answer.Reset();
+    }
+    EquipWait(const EquipWait&) = delete;
+    EquipWait& operator=(const EquipWait&) = delete;
+
+    // The delivered model, now owned by the routine.
+    engine::GameObject* Take()
+    {
+        engine::GameObject* model = _handler._answer.Get();
+        _handler._answerArrived = false;
+        _handler._answer.Reset();
+        return model;
+    }
+
+private:
+    PlayerWeaponHandler& _handler;
+    WeaponConfig* _weapon;
+    int32_t _requestId;
+};
+
+// ---- wiring ----
+
+void PlayerWeaponHandler::Configure(PlayerAnimationController* controller, engine::Animator* memberAnimator)
+{
+#ifdef SQUADLANES_MEMBER_ANIMATION
+    animController = controller;
+#else
+    (void)controller;
+#endif
+    animator = memberAnimator;
+    // Taken here too, before any equip can swap it.
+    if (memberAnimator != nullptr && !_baseAnimatorController)
+        _baseAnimatorController = memberAnimator->runtimeAnimatorController();
+}
+
+void PlayerWeaponHandler::SetOwner(Player* owner) { ownerPlayer = owner; }
+
+void PlayerWeaponHandler::ChangeGun(WeaponConfig* weapon)
+{
+    if (weapon == nullptr) {
+        engine::Log::Warning("PlayerWeaponHandler.ChangeGun called with null weapon.");
+        return;
+    }
+    EventManager::TriggerWeaponChangeRequested(weapon);
+}
+
+// ---- lifecycle ----
+
+void PlayerWeaponHandler::Start()
+{
+    if (!_baseAnimatorController)
+        if (engine::Animator* a = animator.Get()) _baseAnimatorController = a->runtimeAnimatorController();
+}
+
+void PlayerWeaponHandler::OnEnable()
+{
+    EventManager::OnWeaponChanged.Add<&PlayerWeaponHandler::HandleWeaponChanged>(this);
+    EventManager::OnWeaponFired.Add<&PlayerWeaponHandler::HandleWeaponFired>(this);
+    EventManager::OnPlayerDied.Add<&PlayerWeaponHandler::HandlePlayerDied>(this);
+    EventManager::OnLevelStarted.Add<&PlayerWeaponHandler::HandleLevelStarted>(this);
+    if (SquadWeaponManager* weapons = SquadWeaponManager::Instance())
+        if (WeaponConfig* current = weapons->CurrentWeaponConfig()) ApplyWeaponVisual(current);
+}
+
+void PlayerWeaponHandler::OnDisable()
+{
+    EventManager::OnWeaponChanged.Remove<&PlayerWeaponHandler::HandleWeaponChanged>(this);
+    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
+    EventManager::OnPlayerDied.Remove<&PlayerWeaponHandler::HandlePlayerDied>(this);
+    EventManager::OnLevelStarted.Remove<&PlayerWeaponHandler::HandleLevelStarted>(this);
+    StopRoutine(_equipRoutine);
+    _equipRoutine.Reset();
+    ReturnCurrentModel();
+}
+
+void PlayerWeaponHandler::OnDestroy()
+{
+    StopRoutine(_equipRoutine);
+    _equipRoutine.Reset();
+    ReturnCurrentModel();
+}
+
+void PlayerWeaponHandler::ReturnCurrentModel()
+{
+    ReturnToGunPool(_currentWeaponConfig, _currentGunInstance.Get());
+    _currentGunInstance.Reset();
+    _currentFirePoint.Reset();
+}
+
+// ---- hub ----
+
+void PlayerWeaponHandler::HandleWeaponChanged(WeaponConfig* weapon) { ApplyWeaponVisual(weapon); }
+
+void PlayerWeaponHandler::HandleWeaponFired(WeaponConfig* weapon)
+{
+    engine::GameObject* firePoint = _currentFirePoint.Get();
+    if (weapon == nullptr || firePoint == nullptr || !_canFire) return;
+    // The notice's record, not the one held: a gun without a model still fires its own bullets.
+    WeaponFireUtility::SpawnShot(weapon, firePoint);
+#ifdef SQUADLANES_MEMBER_ANIMATION
+    if (PlayerAnimationController* controller = animController.Get()) controller->PlayFire();
+#endif
+}
+
+void PlayerWeaponHandler::HandlePlayerDied(engine::Ref<Player> player)
+{
+    if (!ownerPlayer || player.Get() != ownerPlayer.Get()) return;
+    _canFire = false;
+    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
+}
+
+void PlayerWeaponHandler::HandleLevelStarted()
+{
+    _canFire = true;
+    // Exactly one volley handler, moved to the end of the list: it sets this member's turn in a frame.
+    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
+    EventManager::OnWeaponFired.Add<&PlayerWeaponHandler::HandleWeaponFired>(this);
+}
+
+// ---- equipping ----
+
+void PlayerWeaponHandler::ApplyWeaponVisual(WeaponConfig* weapon)
+{
+    if (weapon == nullptr) return;
+    if (!weapon->gunModelReference.IsValid()) {
+        engine::Log::Warning("WeaponConfig " + WeaponName(weapon) + " is missing gunModelReference.");
+        return;
+    }
+    ++_equipRequestId;
+    ReturnCurrentModel();
+    _currentWeaponConfig = weapon;
+    if (!gunSlot) {
+        engine::Log::Warning("PlayerWeaponHandler is missing gunSlot reference.");
+        return;
+    }
+    StopRoutine(_equipRoutine);
+    WeaponVisualPoolManager::Instance()->PreloadWeapon(weapon);
+    _equipRoutine = StartRoutine(EquipRoutine(weapon, _equipRequestId));
+}
+
+void PlayerWeaponHandler::HandleGunRented(int32_t requestId, engine::GameObject* model)
+{
+    const bool awaited = _awaitedRequestId != 0 && requestId == _awaitedRequestId && requestId == _equipRequestId;
+    if (awaited && !_answerArrived) {
+        _answerArrived = true;
+        _answer = model;
+        return;
+    }
+    // Nobody waits for it any more: the routine ended or a newer request took its place.
+    ReturnToGunPool(nullptr, model);
+}
+
+engine::Routine PlayerWeaponHandler::EquipRoutine(WeaponConfig* weapon, int32_t requestId)
+{
+    EquipWait wait(*this, weapon, requestId);
+    _canFire = false;
+    const engine::Ref<PlayerWeaponHandler> self(this);
+    // The answer may come inside this call.
+    WeaponVisualPoolManager::Instance()->RentWeaponVisual(
+        weapon, gunSlot.Get(), requestId, [self](int32_t id, engine::GameObject* model) {
+            if (PlayerWeaponHandler* handler = self.Get())
+                handler->HandleGunRented(id, model);
+            else
+                ReturnToGunPool(nullptr, model);
+        });
+    while (!_answerArrived) {
+        if (requestId != _equipRequestId) co_return;
+        co_await engine::NextFrame();
+    }
+    engine::GameObject* model = wait.Take();
+    if (requestId != _equipRequestId) {
+        ReturnToGunPool(weapon, model);
+        co_return;
+    }
+    _currentGunInstance = model;
+    if (model == nullptr) {
+        engine::Log::Error("Failed to rent gun model for " + WeaponName(weapon) + ".");
+        co_return;
+    }
+    const GunVisual* gun = model->GetComponent<GunVisual>();
+    if (gun == nullptr || gun->FirePoint() == nullptr) {
+        engine::Log::Warning("Gun prefab " + WeaponName(weapon) + " is missing GunVisual or firePoint.");
+        ReturnToGunPool(weapon, model);
+        _currentGunInstance.Reset();
+        co_return;
+    }
+    _currentFirePoint = gun->FirePoint();
+#ifdef SQUADLANES_MEMBER_ANIMATION
+    if (PlayerAnimationController* controller = animController.Get())
+        controller->SetWeapon(static_cast<int>(weapon->weaponType));
+#endif
+    ApplyAnimationSet(*weapon);
+    _canFire = true;
+}
+
+void PlayerWeaponHandler::ApplyAnimationSet(const WeaponConfig& weapon)
+{
+    engine::Animator* a = animator.Get();
+    if (a == nullptr) return;
+    std::shared_ptr<const engine::RuntimeAnimatorController> set;
+    if (weapon.animatorOverride.IsValid()) set = GunAnimationSets::Find(weapon.animatorOverride);
+    a->SetRuntimeAnimatorController(set ? set : _baseAnimatorController);
+}
+
+} // namespace game
