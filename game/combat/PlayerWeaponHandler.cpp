@@ -11,13 +11,7 @@
 #include "game/combat/WeaponVisualPoolManager.h"
 #include "game/core/EventManager.h"
 #include "game/squad/Player.h"
-
-// TEMPORARY: the member animation controller is being written alongside this handler; until its
-// header lands the handler drives no animation parameters (the animation set is still swapped).
-#if __has_include("game/squad/PlayerAnimationController.h")
 #include "game/squad/PlayerAnimationController.h"
-#define SQUADLANES_MEMBER_ANIMATION 1
-#endif
 
 namespace game {
 
@@ -73,11 +67,7 @@ private:
 
 void PlayerWeaponHandler::Configure(PlayerAnimationController* controller, engine::Animator* memberAnimator)
 {
-#ifdef SQUADLANES_MEMBER_ANIMATION
     animController = controller;
-#else
-    (void)controller;
-#endif
     animator = memberAnimator;
     // Taken here too, before any equip can swap it.
     if (memberAnimator != nullptr && !_baseAnimatorController)
@@ -148,9 +138,7 @@ void PlayerWeaponHandler::HandleWeaponFired(WeaponConfig* weapon)
     if (weapon == nullptr || firePoint == nullptr || !_canFire) return;
     // The notice's record, not the one held: a gun without a model still fires its own bullets.
     WeaponFireUtility::SpawnShot(weapon, firePoint);
-#ifdef SQUADLANES_MEMBER_ANIMATION
     if (PlayerAnimationController* controller = animController.Get()) controller->PlayFire();
-#endif
 }
 
 void PlayerWeaponHandler::HandlePlayerDied(engine::Ref<Player> player)
@@ -236,10 +224,8 @@ engine::Routine PlayerWeaponHandler::EquipRoutine(WeaponConfig* weapon, int32_t 
         co_return;
     }
     _currentFirePoint = gun->FirePoint();
-#ifdef SQUADLANES_MEMBER_ANIMATION
     if (PlayerAnimationController* controller = animController.Get())
         controller->SetWeapon(static_cast<int>(weapon->weaponType));
-#endif
     ApplyAnimationSet(*weapon);
     _canFire = true;
 }

@@ -1,6 +1,8 @@
 #include "game/squad/Player.h"
 
+#include "game/combat/PlayerWeaponHandler.h"
 #include "game/core/GameManager.h"
+#include "game/squad/PlayerAnimationController.h"
 #include "game/squad/PlayerHealth.h"
 #include "game/squad/SquadPlayerSpawner.h"
 
@@ -20,6 +22,16 @@ SquadPlayerSpawner* SceneSpawner()
 void Player::Awake()
 {
     if (PlayerHealth* health = Health()) health->Configure(this);
+    PlayerAnimationController* animation = AnimationController();
+    engine::Animator* memberAnimator = Animator();
+    if (animation != nullptr && memberAnimator != nullptr) {
+        animation->SetOwner(this);
+        animation->Configure(memberAnimator);
+    }
+    if (PlayerWeaponHandler* weapon = WeaponHandler()) {
+        weapon->SetOwner(this);
+        weapon->Configure(animation, memberAnimator);
+    }
 }
 
 void Player::OnEnable()

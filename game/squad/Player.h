@@ -1,8 +1,8 @@
 #pragma once
 // One squad member: the root component of a character template instance standing under the
 // squad root. Through it the member's health, gun handler, animation, effects and physics parts
-// are reached. It wires its health at creation and registers with the gameplay root's squad
-// spawner while it is enabled.
+// are reached. At creation it wires its health, its animation controller and its gun handler
+// to itself and its animator; while enabled it is registered with the gameplay root's squad spawner.
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"

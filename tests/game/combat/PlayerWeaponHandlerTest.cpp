@@ -42,8 +42,7 @@ protected:
             m.hand->transform().localPosition = {0.3f, 1, 0};
             if (withSlot) m.handler->gunSlot = m.hand;
             m.player->weaponHandler = m.handler;
-            m.handler->SetOwner(m.player);
-            m.handler->Configure(nullptr, m.animator);
+            m.player->animator = m.animator; // the member wires its gun handler with its animator at creation
         });
         return m;
     }
