@@ -1,0 +1,60 @@
+#include "game/scenes/GameBoot.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/World.h"
+#include "game/combat/WeaponFireUtility.h"
+#include "game/scenes/GameContent.h"
+#include "game/core/GlobalConstants.h"
+#include "game/scenes/GameplayScene.h"
+#include "game/scenes/Templates.h"
+
+namespace game {
+
+namespace {
+
+constexpr std::size_t ErrorsShown = 5;
+
+// The first few problems, one per line, and how many more there were.
+std::string DescribeErrors(const std::string& heading, const std::vector<std::string>& errors)
+{
+    std::string text = heading;
+    for (std::size_t i = 0; i < errors.size() && i < ErrorsShown; ++i) text += "\n  " + errors[i];
+    if (errors.size() > ErrorsShown) text += "\n  ... and " + std::to_string(errors.size() - ErrorsShown) + " more";
+    return text;
+}
+
+} // namespace
+
+BootResult BootGame(engine::World& world, const BootOptions& options)
+{
+    const std::filesystem::path folder = options.contentDir.empty() ? std::filesystem::path(SQUADLANES_CONTENT_DIR)
+                                                                    : options.contentDir;
+    std::vector<std::string> errors;
+    std::shared_ptr<ContentDatabase> content = GameContent::Load(folder, errors);
+    if (!content) return {false, DescribeErrors("the content in " + folder.string() + " has errors:", errors)};
+
+    templates::RegisterGameTemplates(*content);
+    if (const std::vector<std::string> missing = templates::MissingTemplateKeys(*content); !missing.empty())
+        return {false, DescribeErrors("the content names templates that do not exist:", missing)};
+
+    GameContent::SetCurrent(content);
+    // The volley budgets count this World's frames, which start again from the first.
+    WeaponFireUtility::ResetFrameBudgets();
+    // The scene builder keeps its own share of the records: every object of this World may point into
+    // them, and the World drops its scene builders only after its last object is gone.
+    world.Scenes().Register(GameplaySceneName, [content](engine::World& w) { BuildGameplayScene(w, *content); });
+    // Until the main menu exists, "home" must not strand the player on an unknown scene: the menu's
+    // name opens the gameplay scene at the stored level.
+    world.Scenes().Register(GlobalConstants::MainMenuScene,
+                            [content](engine::World& w) { BuildGameplayScene(w, *content); });
+
+    // The main menu joins the game later; until then play starts in the gameplay scene.
+    const std::string first = options.firstScene.empty() ? GameplaySceneName : options.firstScene;
+    if (!world.Scenes().IsRegistered(first)) return {false, "no scene named \"" + first + "\""};
+    if (!world.Scenes().LoadScene(first)) return {false, "the scene \"" + first + "\" could not be loaded"};
+    return {true, {}};
+}
+
+} // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// The one entry point through which the executable (and the end-to-end tests) start the game:
+// load the content, register the templates and the scenes, and open the first scene.
+
+#include <filesystem>
+#include <string>
+
+namespace engine {
+class World;
+}
+
+namespace game {
+
+struct BootOptions {
+    std::filesystem::path contentDir; // the content/ folder; empty: the one the build was made from
+    std::string firstScene;           // empty: the game's own first scene
+};
+
+struct BootResult {
+    bool ok = false;
+    std::string error; // why the game could not start, for the command line
+};
+
+// Prepares `world` to play. Call once per World, before its first frame.
+BootResult BootGame(engine::World& world, const BootOptions& options);
+
+} // namespace game

@@ -1,0 +1,27 @@
+#pragma once
+// The "Gameplay" scene, built in code from the game's components:
+//
+//   GlobalDataManager, EconomyManager, PlayerSquadManager (+ unlocks, selection), EnemyPoolManager,
+//   EffectFlashPlayer, WeaponVisualPoolManager   long-lived; a copy brought by a reload destroys itself
+//   Main Camera, Environment, Track                the camera behind the squad, light, ground, lane strips
+//   Gameplay      GameManager, LevelProgressionManager, LevelController, LaneLayout, EnemySpawner,
+//                 GameStartController, SquadWeaponManager
+//     Lanes       LeftLane / CenterLane / RightLane, fifteen slots each along +z
+//     EnemySpawnPoints
+//     Squad       SquadPlayerSpawner, PlayerDragInput, PlayerMover, SquadPlayerDamageReceiver, intro Animator
+//     Projectiles ProjectilePoolManager
+//   GameplayScreens, LoadingScreen                 see GameplayScreens.h
+
+#include "engine/core/World.h"
+#include "game/core/ContentDatabase.h"
+#include "game/scenes/GameplayScreens.h"
+
+namespace game {
+
+inline constexpr const char* GameplaySceneName = "Gameplay";
+
+// Builds the scene into `world` (as a scene builder does: the World is empty of scene objects).
+// `content` must outlive every object built; the records are referenced, never copied.
+void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens = {});
+
+} // namespace game

@@ -1,0 +1,235 @@
+#include "game/scenes/GameplayScreens.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/scenes/UiLayout.h"
+#include "game/screens/LevelCompleteUI.h"
+#include "game/screens/LevelFailedUI.h"
+#include "game/screens/LoadingController.h"
+#include "game/screens/UIManager.h"
+
+namespace game {
+
+namespace {
+
+using engine::Color;
+using engine::Vector2;
+using ui::Place;
+namespace palette = ui::palette;
+
+constexpr Vector2 CardSize{900, 1240};
+constexpr int LoadingSortingOrder = 50;
+
+// What both result panels show: the stage, the level number, the progress bar, the reward and the stars.
+struct ResultParts {
+    engine::GameObject* panel = nullptr; // the dimmed backdrop that carries the panel's component
+    engine::Transform* card = nullptr;
+    engine::Text* stageName = nullptr;
+    engine::Text* levelNumber = nullptr;
+    engine::Image* progress = nullptr;
+    engine::Text* reward = nullptr;
+    std::vector<engine::Ref<engine::Image>> stars;
+};
+
+engine::GameObject& CreateCanvasRoot(engine::World& world, const char* name, int sortingOrder,
+                                     const engine::ObjectBuilder& build)
+{
+    return world.CreateObject(name, nullptr, [&](engine::GameObject& root) {
+        auto& canvas = root.AddComponent<engine::Canvas>();
+        canvas.sortingOrder = sortingOrder;
+        root.AddComponent<engine::RectTransform>();
+        build(root);
+    });
+}
+
+void BuildStars(engine::Transform& card, float y, ResultParts& parts)
+{
+    engine::GameObject& row = ui::CreateRect(card, "Stars", Place::At({0.5f, 1}, {520, 150}, {0, y}));
+    for (int i = 0; i < 3; ++i) {
+        const float x = (static_cast<float>(i) - 1) * 170;
+        const float size = i == 1 ? 150.0f : 120.0f;
+        engine::Image& slot = ui::CreatePanel(row.transform(), "Star" + std::to_string(i + 1) + "Slot",
+                                              Place::Centre({size, size}, {x, i == 1 ? 10.0f : -10.0f}),
+                                              {0.85f, 0.85f, 0.88f, 1}, size * 0.3f);
+        slot.raycastTarget = false;
+        engine::Image& lit = ui::CreatePanel(slot.transform(), "Star" + std::to_string(i + 1), Place::Fill(8),
+                                             palette::Gold, size * 0.26f);
+        lit.raycastTarget = false;
+        lit.SetEnabled(false); // lit by the panel when it shows
+        parts.stars.emplace_back(&lit);
+    }
+}
+
+// The dimmed full-screen backdrop (hidden) with its centred card and the shared parts.
+ResultParts BuildResultCard(engine::Transform& canvas, const char* name, const char* title, Color titleColor,
+                            float progress)
+{
+    ResultParts parts;
+    engine::Image& backdrop = ui::CreatePanel(canvas, name, Place::Fill(), palette::Dim);
+    parts.panel = &backdrop.gameObject();
+    engine::Image& card = ui::CreatePanel(backdrop.transform(), "Card", Place::Centre(CardSize, {0, 40}), palette::Card, 56);
+    parts.card = &card.transform();
+    engine::Transform& c = card.transform();
+
+    engine::Image& ribbon = ui::CreatePanel(c, "Ribbon", Place::At({0.5f, 1}, {760, 150}, {0, 70}), titleColor, 40);
+    ui::CreateLabel(ribbon.transform(), "Title", Place::Fill(), title, 76);
+
+    parts.stageName = &ui::CreateLabel(c, "StageName", Place::At({0.5f, 1}, {800, 70}, {0, -120}), "", 48,
+                                       palette::Muted);
+    // "LEVEL" ends just left of the middle, the number starts just right of it.
+    ui::CreateLabel(c, "LevelCaption", Place::At({0.5f, 1}, {300, 70}, {-162, -195}), "LEVEL", 60, palette::Ink, true,
+                    engine::TextAlignment::MiddleRight);
+    parts.levelNumber = &ui::CreateLabel(c, "LevelNumber", Place::At({0.5f, 1}, {300, 70}, {162, -195}), "", 60,
+                                         palette::Ink, true, engine::TextAlignment::MiddleLeft);
+    parts.progress = &ui::CreateFillBar(c, "StageProgress", Place::At({0.5f, 1}, {700, 36}, {0, -300}), palette::Track,
+                                        palette::Green, progress);
+    BuildStars(c, -370, parts);
+
+    engine::Image& coin = ui::CreatePanel(c, "Coin", Place::At({0.5f, 1}, {90, 90}, {-90, -600}), palette::Gold, 45);
+    coin.raycastTarget = false;
+    ui::CreateLabel(coin.transform(), "Mark", Place::Fill(), "$", 56, {0.6f, 0.42f, 0.05f, 1});
+    parts.reward = &ui::CreateLabel(c, "RewardAmount", Place::At({0.5f, 1}, {260, 90}, {80, -600}), "00", 72,
+                                    palette::Ink, true, engine::TextAlignment::MiddleLeft);
+    return parts;
+}
+
+LevelCompleteUI& BuildLevelCompletePanel(engine::Transform& canvas, const ScreenSettings& settings)
+{
+    ResultParts parts = BuildResultCard(canvas, screen_names::LevelCompletePanel, "LEVEL COMPLETE", palette::Green, 1);
+    engine::Transform& c = *parts.card;
+    ui::ButtonStyle claimStyle;
+    claimStyle.face = palette::Green;
+    engine::Button& claim = ui::CreateButton(c, screen_names::ClaimButton, Place::At({0.5f, 0}, {640, 150}, {0, 70}),
+                                             "CLAIM", claimStyle);
+    ui::ButtonStyle doubleStyle;
+    doubleStyle.face = palette::Blue;
+    doubleStyle.fontSize = 54;
+    engine::Button& twice = ui::CreateButton(c, screen_names::DoubleRewardButton,
+                                             Place::At({0.5f, 0}, {640, 150}, {0, 250}), "x2 REWARD  (AD)", doubleStyle);
+
+    auto& panel = parts.panel->AddComponent<LevelCompleteUI>();
+    panel.stageNameLabel = parts.stageName;
+    panel.stageProgressFill = parts.progress;
+    panel.currentLevelLabel = parts.levelNumber;
+    panel.rewardAmountLabel = parts.reward;
+    panel.rewardAmount = settings.firstClearReward;
+    panel.starImages = parts.stars;
+    panel.claimButton = &claim;
+    panel.x2CollectButton = &twice;
+    parts.panel->SetActive(false);
+    return panel;
+}
+
+LevelFailedUI& BuildLevelFailedPanel(engine::Transform& canvas)
+{
+    ResultParts parts = BuildResultCard(canvas, screen_names::LevelFailedPanel, "LEVEL FAILED", palette::Red, 0);
+    engine::Transform& c = *parts.card;
+    ui::ButtonStyle retryStyle;
+    retryStyle.face = palette::Green;
+    engine::Button& retry = ui::CreateButton(c, screen_names::RetryButton, Place::At({0.5f, 0}, {640, 150}, {0, 250}),
+                                             "RETRY", retryStyle);
+    ui::ButtonStyle skipStyle;
+    skipStyle.face = palette::Blue;
+    skipStyle.fontSize = 52;
+    engine::Button& skip = ui::CreateButton(c, screen_names::SkipButton, Place::At({0.5f, 0}, {390, 130}, {-135, 70}),
+                                            "SKIP  (AD)", skipStyle);
+    ui::ButtonStyle homeStyle;
+    homeStyle.face = palette::Muted;
+    homeStyle.fontSize = 52;
+    engine::Button& home = ui::CreateButton(c, screen_names::HomeButton, Place::At({0.5f, 0}, {230, 130}, {215, 70}),
+                                            "HOME", homeStyle);
+
+    auto& panel = parts.panel->AddComponent<LevelFailedUI>();
+    panel.stageNameLabel = parts.stageName;
+    panel.stageProgressFill = parts.progress;
+    panel.currentLevelLabel = parts.levelNumber;
+    panel.rewardAmountLabel = parts.reward;
+    panel.starImages = parts.stars;
+    panel.retryButton = &retry;
+    panel.homeButton = &home;
+    panel.reviveButton = &skip;
+    parts.panel->SetActive(false);
+    return panel;
+}
+
+engine::GameObject& BuildMessage(engine::Transform& canvas, const char* name, const char* text, Color color)
+{
+    engine::GameObject& message = ui::CreateRect(canvas, name, Place::Centre({1000, 260}, {0, 260}));
+    engine::Image& plate = ui::CreatePanel(message.transform(), "Plate", Place::Fill(), {0, 0, 0, 0.35f}, 60);
+    plate.raycastTarget = false;
+    ui::CreateLabel(message.transform(), "Text", Place::Fill(), text, 130, color);
+    message.SetActive(false);
+    return message;
+}
+
+LoadingController& BuildLoadingScreen(engine::World& world, const ScreenSettings& settings)
+{
+    LoadingController* controller = nullptr;
+    CreateCanvasRoot(world, "LoadingScreen", LoadingSortingOrder, [&](engine::GameObject& root) {
+        engine::Image& panel = ui::CreatePanel(root.transform(), screen_names::LoadingPanel, Place::Fill(),
+                                               {0.13f, 0.2f, 0.36f, 1});
+        engine::Transform& p = panel.transform();
+        ui::CreateLabel(p, "Title", Place::Centre({1000, 200}, {0, 260}), "SQUAD LANES", 120, palette::Gold);
+        ui::CreateLabel(p, "Caption", Place::Centre({800, 80}, {0, -40}), "LOADING...", 56);
+        engine::Image& fill = ui::CreateFillBar(p, "LoadingBar", Place::Centre({720, 44}, {0, -140}),
+                                                {1, 1, 1, 0.2f}, palette::Gold, 0);
+        auto& loading = root.AddComponent<LoadingController>();
+        loading.loadingPanel = &panel.gameObject();
+        loading.loadingFill = &fill;
+        loading.loadDuration = settings.loadingSeconds;
+        panel.gameObject().SetActive(false);
+        controller = &loading;
+    });
+    return *controller;
+}
+
+} // namespace
+
+UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& settings)
+{
+    LoadingController& loading = BuildLoadingScreen(world, settings);
+    UIManager* manager = nullptr;
+    CreateCanvasRoot(world, "GameplayScreens", 0, [&](engine::GameObject& root) {
+        engine::Transform& canvas = root.transform();
+
+        engine::GameObject& fightPanel = ui::CreateRect(canvas, screen_names::FightPanel, Place::Fill());
+        ui::ButtonStyle fightStyle;
+        fightStyle.face = palette::Orange;
+        fightStyle.fontSize = 92;
+        fightStyle.cornerRadius = 95;
+        engine::Button& fight = ui::CreateButton(fightPanel.transform(), screen_names::FightButton,
+                                                 Place::At({0.5f, 0}, {640, 190}, {0, 230}), "FIGHT!", fightStyle);
+        ui::CreateLabel(fightPanel.transform(), "DragHint", Place::At({0.5f, 0}, {900, 70}, {0, 130}),
+                        "DRAG TO MOVE YOUR SQUAD", 44, {1, 1, 1, 0.9f});
+
+        ui::ButtonStyle pauseStyle;
+        pauseStyle.face = {0.1f, 0.12f, 0.2f, 0.55f};
+        pauseStyle.fontSize = 64;
+        pauseStyle.cornerRadius = 34;
+        engine::Button& pause = ui::CreateButton(canvas, screen_names::PauseButton,
+                                                 Place::At({1, 1}, {140, 140}, {-44, -64}), "II", pauseStyle);
+
+        engine::GameObject& win = BuildMessage(canvas, screen_names::WinMessage, "VICTORY!", palette::Gold);
+        engine::GameObject& lose = BuildMessage(canvas, screen_names::LoseMessage, "SQUAD DOWN", {1, 0.42f, 0.38f, 1});
+        LevelCompleteUI& complete = BuildLevelCompletePanel(canvas, settings);
+        LevelFailedUI& failed = BuildLevelFailedPanel(canvas);
+
+        auto& ui = root.AddComponent<UIManager>();
+        ui.loadingController = &loading;
+        ui.fightPanel = &fightPanel;
+        ui.winMessagePanel = &win;
+        ui.loseMessagePanel = &lose;
+        ui.resultMessageDuration = settings.resultMessageSeconds;
+        ui.levelCompleteUI = &complete;
+        ui.levelFailedUI = &failed;
+        ui.fightButton = &fight;
+        ui.pauseButton = &pause;
+        manager = &ui;
+    });
+    return *manager;
+}
+
+} // namespace game

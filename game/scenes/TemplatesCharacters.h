@@ -1,0 +1,23 @@
+#pragma once
+// The squad member templates (one per character of the catalogue, under its `prefab` key), the
+// character icons (under `icon`), the members' animation state machine and the gun animation sets
+// built on it (under each weapon's `animatorOverride`).
+
+#include <memory>
+
+#include "engine/anim/AnimatorController.h"
+#include "game/core/ContentDatabase.h"
+
+namespace game::templates {
+
+// The state machine every member plays: "Pistol Idle" (the default), "Pistol Run", "Pistol Fire",
+// "Pistol Strafe", "Die" and "Victory", driven by "WeaponType" (int), "Fire", "Die", "Victory",
+// "IntroRunDone", "IntroDone" (triggers), "Strafe" (float) and "Run" (bool). Built once per process.
+std::shared_ptr<const engine::AnimatorController> MemberAnimatorController();
+
+// Registers a member template and an icon for every character of the catalogue.
+void RegisterCharacters(const PlayerConfigs& characters);
+// Registers, for every weapon with an animatorOverride, the member state machine with that gun's clips.
+void RegisterGunAnimationSets(const ContentDatabase& content);
+
+} // namespace game::templates

@@ -1,0 +1,127 @@
+#include "game/scenes/TemplatesEnemies.h"
+
+#include <array>
+
+#include "engine/anim/Animator.h"
+#include "engine/assets/Template.h"
+#include "engine/physics/Collider.h"
+#include "engine/visual/Figure.h"
+#include "game/combat/Enemy.h"
+#include "game/combat/EnemyAnimationController.h"
+#include "game/combat/EnemyAttack.h"
+#include "game/combat/EnemyHealth.h"
+#include "game/combat/EnemyMovement.h"
+
+namespace game::templates {
+
+namespace {
+
+using engine::AnimatorCondition;
+using engine::Color;
+
+// One kind of enemy: its look and its fighting values. Health counts in bullet damage (10 a bullet).
+struct EnemyKind {
+    const char* key;
+    Color skin;
+    Color shirt;
+    float height;
+    int32_t health;
+    float speed;        // world units per second
+    float damage;       // per swing
+    float cooldown;     // seconds between swings
+};
+
+constexpr std::array<EnemyKind, 3> Kinds{{
+    {"enemy/zombie", {0.56f, 0.78f, 0.45f, 1}, {0.5f, 0.36f, 0.52f, 1}, 1.8f, 20, 1.6f, 10, 1.5f},
+    {"enemy/runner", {0.7f, 0.8f, 0.62f, 1}, {0.74f, 0.42f, 0.28f, 1}, 1.6f, 10, 3.0f, 6, 1.1f},
+    {"enemy/brute", {0.45f, 0.6f, 0.5f, 1}, {0.3f, 0.26f, 0.4f, 1}, 2.5f, 90, 1.1f, 25, 2.0f},
+}};
+
+void BuildEnemy(engine::GameObject& root, const EnemyKind& kind,
+                const std::shared_ptr<const engine::AnimatorController>& controller)
+{
+    root.tag = "Enemy";
+    auto& animator = root.AddComponent<engine::Animator>();
+    animator.SetRuntimeAnimatorController(controller);
+
+    engine::FigureStyle style = engine::FigureStyle::Undead();
+    style.skin = kind.skin;
+    style.shirt = kind.shirt;
+    style.height = kind.height;
+    auto& figure = root.AddComponent<engine::Figure>(style);
+    figure.SetAnimator(&animator);
+
+    auto& collider = root.AddComponent<engine::CapsuleCollider>();
+    const float radius = 0.4f * kind.height / 1.8f;
+    collider.radius = radius;
+    collider.height = kind.height;
+    collider.center = {0, kind.height * 0.5f, 0};
+
+    auto& enemy = root.AddComponent<Enemy>();
+    auto& movement = root.AddComponent<EnemyMovement>();
+    movement.moveSpeed = kind.speed;
+    movement.attackDistance = 1.2f + radius;
+    // Steering in early and close to the squad's middle walks them into the squad's lines of fire.
+    movement.chaseRadius = 6.5f;
+    movement.laneOffsetRange = 0.7f;
+    auto& health = root.AddComponent<EnemyHealth>();
+    health.maxHealth = kind.health;
+    health.flickerRenderers.emplace_back(&figure);
+    health.enemyCollider = &collider;
+    auto& attack = root.AddComponent<EnemyAttack>();
+    attack.attackDamage = kind.damage;
+    attack.attackCooldown = kind.cooldown;
+    attack.enemyHealth = &health;
+    auto& animation = root.AddComponent<EnemyAnimationController>();
+    animation.enemy = &enemy;
+    animation.attack = &attack;
+    animation.animator = &animator;
+
+    enemy.movement = &movement;
+    enemy.attack = &attack;
+    enemy.health = &health;
+    enemy.animationController = &animation;
+}
+
+} // namespace
+
+std::shared_ptr<const engine::AnimatorController> EnemyAnimatorController()
+{
+    static const std::shared_ptr<const engine::AnimatorController> controller =
+        engine::AnimatorController::Builder("Undead")
+            .Trigger("Idle")
+            .Trigger("Run")
+            .Trigger("Attack")
+            .Trigger("Die")
+            .Trigger("ExitIdle")
+            .Trigger("ExitRun")
+            .Int("IdleIndex")
+            .Int("RunIndex")
+            .Int("AttackIndex")
+            .Int("DeathIndex")
+            .State("Idle", {"undead_idle", 2.6f, true})
+            .State("Run", {"undead_run", 0.77f, true})
+            .State("Attack", {"undead_attack", 0.9f, false})
+            .State("Die", {"undead_death", 1.2f, false})
+            .AnyState("Die", {AnimatorCondition::If("Die")})
+            .CanTransitionToSelf(false)
+            .AnyState("Attack", {AnimatorCondition::If("Attack")})
+            .Transition("Idle", "Run", {AnimatorCondition::If("Run")})
+            .Transition("Run", "Idle", {AnimatorCondition::If("Idle")})
+            .Transition("Attack", "Idle", {AnimatorCondition::If("Idle")})
+            .Transition("Attack", "Run", {AnimatorCondition::If("Run")})
+            .Transition("Die", "Idle", {AnimatorCondition::If("Idle")})
+            .Build();
+    return controller;
+}
+
+void RegisterEnemies()
+{
+    const auto controller = EnemyAnimatorController();
+    for (const EnemyKind& kind : Kinds)
+        engine::TemplateLibrary::Register(engine::AssetKey(kind.key), [kind, controller](engine::GameObject& root) {
+            BuildEnemy(root, kind, controller);
+        });
+}
+
+} // namespace game::templates

@@ -1,0 +1,21 @@
+#pragma once
+// The enemy templates: undead figures with the enemy's state, march, swing and health.
+
+#include <memory>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/assets/AssetKey.h"
+
+namespace game::templates {
+
+// The enemies' state machine: "Idle" (default), "Run", "Attack", "Die", driven by the triggers
+// "Idle", "Run", "Attack", "Die", "ExitIdle", "ExitRun" and the variant indices. Built once.
+std::shared_ptr<const engine::AnimatorController> EnemyAnimatorController();
+
+// The enemy pool's default enemy (prewarmed after each level start).
+inline const engine::AssetKey DefaultEnemy{"enemy/zombie"};
+
+// Registers "enemy/zombie" (steady), "enemy/runner" (fast and frail) and "enemy/brute" (slow, tough, hits hard).
+void RegisterEnemies();
+
+} // namespace game::templates

@@ -1,0 +1,88 @@
+#include "game/scenes/UiLayout.h"
+
+#include <utility>
+
+#include "engine/core/World.h"
+
+namespace game::ui {
+
+Place Place::Fill(float margin)
+{
+    Place p;
+    p.anchorMin = {0, 0};
+    p.anchorMax = {1, 1};
+    p.size = {-2 * margin, -2 * margin};
+    return p;
+}
+
+Place Place::At(engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 offset)
+{
+    Place p;
+    p.anchorMin = anchor;
+    p.anchorMax = anchor;
+    p.pivot = anchor;
+    p.size = size;
+    p.position = offset;
+    return p;
+}
+
+Place Place::Centre(engine::Vector2 size, engine::Vector2 offset) { return At({0.5f, 0.5f}, size, offset); }
+
+engine::GameObject& CreateRect(engine::Transform& parent, std::string name, const Place& place)
+{
+    engine::World& world = parent.gameObject().world();
+    return world.CreateObject(std::move(name), &parent, [&place](engine::GameObject& object) {
+        auto& rect = object.AddComponent<engine::RectTransform>();
+        rect.anchorMin = place.anchorMin;
+        rect.anchorMax = place.anchorMax;
+        rect.pivot = place.pivot;
+        rect.sizeDelta = place.size;
+        rect.anchoredPosition = place.position;
+    });
+}
+
+engine::Image& CreatePanel(engine::Transform& parent, std::string name, const Place& place, engine::Color color,
+                           float cornerRadius)
+{
+    engine::GameObject& object = CreateRect(parent, std::move(name), place);
+    auto& image = object.AddComponent<engine::Image>();
+    image.color = color;
+    image.cornerRadius = cornerRadius;
+    return image;
+}
+
+engine::Text& CreateLabel(engine::Transform& parent, std::string name, const Place& place, std::string_view text,
+                          float fontSize, engine::Color color, bool bold, engine::TextAlignment alignment)
+{
+    engine::GameObject& object = CreateRect(parent, std::move(name), place);
+    auto& label = object.AddComponent<engine::Text>();
+    label.text = std::string(text);
+    label.fontSize = fontSize;
+    label.color = color;
+    label.bold = bold;
+    label.alignment = alignment;
+    return label;
+}
+
+engine::Button& CreateButton(engine::Transform& parent, std::string name, const Place& place,
+                             std::string_view caption, const ButtonStyle& style)
+{
+    engine::Image& face = CreatePanel(parent, std::move(name), place, style.face, style.cornerRadius);
+    auto& button = face.gameObject().AddComponent<engine::Button>();
+    CreateLabel(face.transform(), "Caption", Place::Fill(), caption, style.fontSize, style.caption);
+    return button;
+}
+
+engine::Image& CreateFillBar(engine::Transform& parent, std::string name, const Place& place, engine::Color track,
+                             engine::Color fill, float fillAmount)
+{
+    engine::Image& trackImage = CreatePanel(parent, std::move(name), place, track, place.size.y * 0.5f);
+    trackImage.raycastTarget = false;
+    engine::Image& fillImage = CreatePanel(trackImage.transform(), "Fill", Place::Fill(), fill, place.size.y * 0.5f);
+    fillImage.raycastTarget = false;
+    fillImage.fillMethod = engine::FillMethod::Horizontal;
+    fillImage.SetFillAmount(fillAmount);
+    return fillImage;
+}
+
+} // namespace game::ui
