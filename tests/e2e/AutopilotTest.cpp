@@ -1,7 +1,7 @@
 // The autopilot presses widgets only through the real input path, and the level observer turns
 // the game's level notices into the summary. The executable has no library of its own, so the one
 // source under test is compiled into this test.
-#include "app/Autopilot.cpp"
+#include "app/Autopilot.h"
 
 #include "tests/engine/ui/UiFixture.h"
 

@@ -1,0 +1,497 @@
+// Combat in the real "Gameplay" scene, booted headless by game::BootGame with levels written here,
+// stepped by fixed 1/60 s frames from a fixed seed. Two programs of play:
+//
+//   Horde  300 enemies from groups and waves hold a line 8 units ahead of six members firing a
+//          shotgun (5 projectiles over 30 degrees, 10 volleys a second). The enemies are the game's
+//          own, made tough and harmless so the fight stays the same while it is measured; one
+//          iteration is one frame. Counters: mean and worst frame, live projectiles and enemies,
+//          heap allocations per frame.
+//   Churn  twenty rounds of a 100-enemy level: fight, squad struck down, retry (level cleanup, the
+//          loading overlay, level start), as a player does it through the buttons. One iteration
+//          is one round; the counters are the pool sizes, asset handles, objects and live heap
+//          blocks at each level start, first and last, to show they stay flat.
+//
+// Heap allocations are counted by replacing the global operator new of this program.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
+#include "engine/core/World.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Files.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Random.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiSystem.h"
+#include "game/combat/EnemyAttack.h"
+#include "game/combat/EnemyHealth.h"
+#include "game/combat/EnemyMovement.h"
+#include "game/combat/EnemyPoolManager.h"
+#include "game/combat/ProjectilePoolManager.h"
+#include "game/combat/WeaponFireUtility.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameManager.h"
+#include "game/core/LevelController.h"
+#include "game/scenes/GameBoot.h"
+#include "game/scenes/GameContent.h"
+#include "game/squad/Player.h"
+#include "game/squad/PlayerHealth.h"
+#include "game/squad/SquadPlayerSpawner.h"
+
+// ---- heap accounting ----
+
+namespace {
+std::atomic<std::uint64_t> g_news{0};
+std::atomic<std::uint64_t> g_deletes{0};
+
+void* Allocate(std::size_t size)
+{
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    const auto align = static_cast<std::size_t>(alignment);
+    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
+    if (void* p = std::aligned_alloc(align, rounded)) return p;
+    throw std::bad_alloc();
+}
+void Free(void* p) noexcept
+{
+    if (p == nullptr) return;
+    g_deletes.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
+} // namespace
+
+// GCC flags malloc/free inside replaced operators once they are inlined into callers; the pairing
+// is the replacement itself.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return Allocate(size); } catch (...) { return nullptr; }
+}
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using engine::AssetKey;
+using game::LaneId;
+using game::LaneSlot;
+using game::LevelConfig;
+using game::LevelEventType;
+
+constexpr double Frame = 1.0 / 60.0;
+constexpr std::uint32_t Seed = 7;
+int FramesIn(double seconds) { return static_cast<int>(seconds / Frame + 0.5); }
+
+// ---- the game, booted for one benchmark run ----
+
+// A fresh data folder, a quiet log (lines are counted, not printed), the seed, and the game booted
+// into a new World after `edit` has changed the freshly loaded records.
+class GameSession {
+public:
+    explicit GameSession(const std::function<void(game::ContentDatabase&)>& edit)
+    {
+        static int runs = 0;
+        _folder = std::filesystem::temp_directory_path() /
+                  ("squadlanes-bench-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
+        std::filesystem::remove_all(_folder);
+        std::filesystem::create_directories(_folder);
+        engine::SetDataFolder(_folder);
+        engine::Prefs::SetDefaultFile(_folder / engine::Prefs::DefaultFileName);
+        engine::Log::SetEchoToStderr(false);
+        _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view) {
+            if (level == engine::LogLevel::Warning) ++warnings;
+            if (level == engine::LogLevel::Error) ++errors;
+        });
+        engine::Random::Seed(Seed);
+        game::WeaponFireUtility::ResetFrameBudgets();
+        world = std::make_unique<engine::World>();
+        const game::BootResult boot = game::BootGame(*world, {});
+        ok = boot.ok;
+        error = boot.error;
+        // The scene is built at the first frame: records edited now are the ones it reads.
+        if (ok) edit(*game::GameContent::Current());
+    }
+    ~GameSession()
+    {
+        world.reset();
+        engine::Log::RemoveHook(_hook);
+        engine::Log::SetEchoToStderr(true);
+        std::error_code ignored;
+        std::filesystem::remove_all(_folder, ignored);
+    }
+    GameSession(const GameSession&) = delete;
+    GameSession& operator=(const GameSession&) = delete;
+
+    void Step(int frames = 1) { world->StepFrames(frames, Frame); }
+    bool StepUntil(const std::function<bool()>& done, double seconds)
+    {
+        for (int frame = FramesIn(seconds); frame > 0 && !done(); --frame) Step();
+        return done();
+    }
+
+    engine::GameObject* Widget(std::string_view name) const
+    {
+        return world->System<engine::UiSystem>().FindActiveObject(name);
+    }
+    // A finger on the button's centre, lifted on the next frame; false when it cannot be pressed.
+    bool Tap(std::string_view name)
+    {
+        engine::GameObject* object = Widget(name);
+        const auto* button = object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
+        const auto* rect = object != nullptr ? object->GetComponent<engine::RectTransform>() : nullptr;
+        if (button == nullptr || rect == nullptr || !button->IsInteractable()) return false;
+        const engine::Vector2 centre = rect->GetScreenRect().Center();
+        auto& input = world->System<engine::Input>();
+        input.InjectTouch(0, engine::TouchPhase::Began, centre);
+        input.InjectTouch(0, engine::TouchPhase::Ended, centre);
+        Step(2);
+        return true;
+    }
+    bool FightReady() const { return Widget("FightButton") != nullptr && Widget("LoadingPanel") == nullptr; }
+    std::vector<game::Player*> LivingMembers() const
+    {
+        std::vector<game::Player*> members;
+        const game::GameManager* root = game::GameManager::Instance();
+        if (root == nullptr || root->SquadSpawner() == nullptr) return members;
+        for (const engine::Ref<game::Player>& member : root->SquadSpawner()->ActivePlayers())
+            if (game::Player* p = member.Get(); p != nullptr && p->Health() != nullptr && !p->Health()->IsDead())
+                members.push_back(p);
+        return members;
+    }
+
+    std::unique_ptr<engine::World> world;
+    bool ok = false;
+    std::string error;
+    int warnings = 0;
+    int errors = 0;
+
+private:
+    std::filesystem::path _folder;
+    engine::Log::HookId _hook = 0;
+};
+
+std::size_t CountObjects(const engine::GameObject& object)
+{
+    std::size_t n = 1;
+    for (const engine::Transform* child : object.transform().Children()) n += CountObjects(child->gameObject());
+    return n;
+}
+
+std::size_t CountObjects(const engine::World& world)
+{
+    std::size_t n = 0;
+    for (const engine::GameObject* root : world.RootObjects())
+        if (root != nullptr) n += CountObjects(*root);
+    return n;
+}
+
+// ---- levels written for the benchmarks ----
+
+LevelConfig::LevelEvent Group(LaneId lane, LaneSlot slot, int count, std::vector<AssetKey> prefabs, float delay)
+{
+    LevelConfig::LevelEvent e;
+    e.id = "bench_group";
+    e.eventType = LevelEventType::EnemyGroup;
+    e.delayFromPrevious = delay;
+    e.lane = lane;
+    e.slot = slot;
+    e.enemyGroupCount = count;
+    e.enemyGroupRadius = 1.8f;
+    e.enemyGroupRandomness = 0.4f;
+    e.enemyGroupPrefabs = std::move(prefabs);
+    return e;
+}
+
+LevelConfig::LevelEvent Wave(int count, std::vector<AssetKey> prefabs, float delay)
+{
+    LevelConfig::LevelEvent e;
+    e.id = "bench_wave";
+    e.eventType = LevelEventType::EnemyWave;
+    e.delayFromPrevious = delay;
+    e.enemyCount = count;
+    e.spawnInterval = 0.1f;
+    e.enemyWavePrefabs = std::move(prefabs);
+    return e;
+}
+
+// Six groups of 25 over the three lanes, then three waves of 50 from the far end.
+std::vector<LevelConfig::LevelEvent> HordeEvents(const std::vector<AssetKey>& kinds)
+{
+    std::vector<LevelConfig::LevelEvent> events;
+    for (const LaneSlot slot : {LaneSlot::Ninth, LaneSlot::Fifteenth})
+        for (const LaneId lane : {LaneId::Left, LaneId::Center, LaneId::Right})
+            events.push_back(Group(lane, slot, 25, kinds, 0.2f));
+    for (int i = 0; i < 3; ++i) events.push_back(Wave(50, kinds, 0.5f));
+    return events;
+}
+
+// Four groups of 25 of the game's own enemies.
+std::vector<LevelConfig::LevelEvent> ChurnEvents()
+{
+    const std::vector<AssetKey> kinds{AssetKey("enemy/zombie"), AssetKey("enemy/runner")};
+    return {Group(LaneId::Center, LaneSlot::Eighth, 25, kinds, 0), Group(LaneId::Left, LaneSlot::Tenth, 25, kinds, 0.5f),
+            Group(LaneId::Right, LaneSlot::Tenth, 25, kinds, 0.5f),
+            Group(LaneId::Center, LaneSlot::Fifteenth, 25, kinds, 0.5f)};
+}
+
+constexpr int HordeSize = 300;
+constexpr int HordeMembers = 6;
+constexpr float HordeLineDistance = 8; // the horde stops this far from the squad root
+
+// The game's enemy of `key`, tough enough to outlast any measurement and striking for nothing;
+// registered under "bench/<key>".
+AssetKey RegisterHordeKind(const std::string& key)
+{
+    const engine::Template real = engine::TemplateLibrary::Find(AssetKey(key));
+    const AssetKey bench("bench/" + key);
+    engine::TemplateLibrary::Register(bench, [build = real.Builder()](engine::GameObject& root) {
+        if (build) build(root);
+        if (auto* health = root.GetComponent<game::EnemyHealth>()) health->maxHealth = 1'000'000'000;
+        if (auto* attack = root.GetComponent<game::EnemyAttack>()) attack->attackDamage = 0;
+        if (auto* movement = root.GetComponent<game::EnemyMovement>()) movement->attackDistance = HordeLineDistance;
+    });
+    return bench;
+}
+
+void EditForHorde(game::ContentDatabase& content)
+{
+    std::vector<AssetKey> kinds;
+    for (const char* key : {"enemy/zombie", "enemy/runner", "enemy/brute"}) kinds.push_back(RegisterHordeKind(key));
+    content.Levels().At(0)->events = HordeEvents(kinds);
+    if (game::WeaponConfig* shotgun = content.Weapons().Find("shotgun")) {
+        shotgun->projectilesPerShot = 5;
+        shotgun->spreadAngle = 30;
+        shotgun->fireRate = 10;
+    }
+    // Three more characters for the add-player requests, drawn like the first one.
+    const game::PlayerData first = content.Characters().characters.at(0);
+    for (const char* id : {"bench_d", "bench_e", "bench_f"}) {
+        game::PlayerData extra = first;
+        extra.id = id;
+        extra.unlockLevel = 999;
+        content.Characters().characters.push_back(extra);
+    }
+}
+
+// ---- Horde ----
+
+// Volleys of the squad's gun, as the hub announces them, for as long as it lives.
+struct VolleyWatch {
+    VolleyWatch() { game::EventManager::OnWeaponFired.Add<&VolleyWatch::Fired>(this); }
+    ~VolleyWatch() { game::EventManager::OnWeaponFired.Remove<&VolleyWatch::Fired>(this); }
+    VolleyWatch(const VolleyWatch&) = delete;
+    VolleyWatch& operator=(const VolleyWatch&) = delete;
+    void Fired(game::WeaponConfig*) { firedThisFrame = true; }
+    bool firedThisFrame = false;
+};
+
+void BM_Horde(benchmark::State& state)
+{
+    GameSession game(EditForHorde);
+    if (!game.ok) return state.SkipWithError(game.error.c_str());
+    if (!game.StepUntil([&] { return game.FightReady() && game.LivingMembers().size() == 3; }, 5) ||
+        !game.Tap("FightButton"))
+        return state.SkipWithError("the fight could not be started");
+    // As pickups would: three more members and the shotgun.
+    for (const char* id : {"bench_d", "bench_e", "bench_f"}) game::EventManager::TriggerAddPlayerRequested(id, false);
+    game::WeaponConfig* shotgun = game::GameContent::Current()->Weapons().Find("shotgun");
+    game::EventManager::TriggerWeaponChangeRequested(shotgun);
+
+    game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
+    game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
+    game::ProjectileConfig* bullet = shotgun != nullptr ? shotgun->projectileConfig : nullptr;
+    const bool assembled = game.StepUntil(
+        [&] {
+            return enemies->ActiveCount() == HordeSize && enemies->PendingCreations() == 0 &&
+                   game.LivingMembers().size() == HordeMembers;
+        },
+        60);
+    if (!assembled) return state.SkipWithError("the horde never assembled");
+    game.Step(FramesIn(5)); // the line forms, the pools grow to what the fight needs
+
+    VolleyWatch volleys;
+    int volleyFrames = 0;
+    std::int64_t projectilesFired = 0;
+    double worst = 0;
+    std::uint64_t allocations = 0, framesAllocating = 0, mostInAFrame = 0;
+    double liveProjectiles = 0, liveEnemies = 0;
+    int peakProjectiles = 0;
+    const int warningsBefore = game.warnings + game.errors;
+    for (auto _ : state) {
+        volleys.firedThisFrame = false;
+        const std::uint64_t before = g_news.load(std::memory_order_relaxed);
+        const auto start = std::chrono::steady_clock::now();
+        game.Step();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const std::uint64_t made = g_news.load(std::memory_order_relaxed) - before;
+        worst = std::max(worst, seconds);
+        allocations += made;
+        framesAllocating += made > 0 ? 1 : 0;
+        mostInAFrame = std::max(mostInAFrame, made);
+        if (volleys.firedThisFrame) {
+            // The squad-wide limit of the frame: what the six members asked for, cut to what it allows.
+            ++volleyFrames;
+            projectilesFired += game::WeaponFireUtility::ProjectileSpawnsThisFrame();
+        }
+        const int flying = projectiles->ActiveCount(bullet);
+        liveProjectiles += flying;
+        peakProjectiles = std::max(peakProjectiles, flying);
+        liveEnemies += static_cast<double>(enemies->ActiveCount());
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    state.counters["worstFrameMs"] = worst * 1e3;
+    state.counters["allocsPerFrame"] = static_cast<double>(allocations) / frames;
+    state.counters["framesAllocating"] = static_cast<double>(framesAllocating);
+    state.counters["mostAllocsInAFrame"] = static_cast<double>(mostInAFrame);
+    state.counters["liveProjectiles"] = liveProjectiles / frames;
+    state.counters["volleyFrames"] = volleyFrames;
+    state.counters["projectilesPerVolleyFrame"] =
+        volleyFrames > 0 ? static_cast<double>(projectilesFired) / volleyFrames : 0.0;
+    state.counters["peakProjectiles"] = peakProjectiles;
+    state.counters["liveEnemies"] = liveEnemies / frames;
+    state.counters["projectilePool"] = projectiles->ActiveCount(bullet) + projectiles->IdleCount(bullet);
+    state.counters["enemyPool"] = static_cast<double>(enemies->TrackedCount());
+    state.counters["members"] = static_cast<double>(game.LivingMembers().size());
+    state.counters["logWarnings"] = game.warnings + game.errors - warningsBefore;
+    if (game::GameManager::Instance() == nullptr || !game::GameManager::Instance()->IsFightActive())
+        state.SkipWithError("the fight ended while it was measured");
+}
+// 20 s of game time: one run of fixed length, so the worst frame is of the same fight every time.
+BENCHMARK(BM_Horde)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// ---- Churn ----
+
+// The pool, the handles, the objects and the heap at one moment of a round.
+struct Sample {
+    double tracked = 0;          // enemies the pool holds a creation handle for
+    double staged = 0;           // enemies waiting for their staged destruction
+    double handles = 0;          // asset handles given out and not released
+    double objects = 0;          // game objects in the World
+    double heapBlocks = 0;       // heap blocks allocated and not freed, whole program
+    double idleProjectiles = 0;  // bullets waiting in their pool
+};
+
+Sample TakeSample(const GameSession& game, game::ProjectileConfig* bullet)
+{
+    const game::EnemyPoolManager* pool = game::EnemyPoolManager::Instance();
+    const game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
+    Sample s;
+    s.tracked = static_cast<double>(pool != nullptr ? pool->TrackedCount() : 0);
+    s.staged = static_cast<double>(pool != nullptr ? pool->StagedCount() : 0);
+    s.handles = static_cast<double>(game.world->System<engine::Assets>().OutstandingHandles());
+    s.objects = static_cast<double>(CountObjects(*game.world));
+    s.heapBlocks =
+        static_cast<double>(g_news.load(std::memory_order_relaxed) - g_deletes.load(std::memory_order_relaxed));
+    s.idleProjectiles = static_cast<double>(projectiles != nullptr ? projectiles->IdleCount(bullet) : 0);
+    return s;
+}
+
+// Enemies leaving the pool, for as long as it lives.
+struct SpawnCounter {
+    SpawnCounter() { game::EventManager::OnEnemySpawned.Add<&SpawnCounter::Spawned>(this); }
+    ~SpawnCounter() { game::EventManager::OnEnemySpawned.Remove<&SpawnCounter::Spawned>(this); }
+    SpawnCounter(const SpawnCounter&) = delete;
+    SpawnCounter& operator=(const SpawnCounter&) = delete;
+    void Spawned() { ++count; }
+    int count = 0;
+};
+
+// "<name>2", "<name>Last" and "<name>Max" of one field over the samples from the second on: the first
+// round starts before any enemy, bullet or effect was ever made.
+void ReportFlat(benchmark::State& state, const std::vector<Sample>& samples, const char* name, double Sample::*field)
+{
+    if (samples.size() < 2) return;
+    double most = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) most = std::max(most, samples[i].*field);
+    state.counters[std::string(name) + "2"] = samples[1].*field;
+    state.counters[std::string(name) + "Last"] = samples.back().*field;
+    state.counters[std::string(name) + "Max"] = most;
+}
+
+void BM_Churn(benchmark::State& state)
+{
+    // Every level is the same, so a round won by chance goes on with the same fight.
+    GameSession game([](game::ContentDatabase& content) {
+        for (int i = 0; i < content.Levels().Count(); ++i) content.Levels().At(i)->events = ChurnEvents();
+    });
+    if (!game.ok) return state.SkipWithError(game.error.c_str());
+    game::ProjectileConfig* bullet = game::GameContent::Current()->Projectiles().Find("bullet");
+    SpawnCounter spawned;
+    std::vector<Sample> atStart, afterCleanup;
+    for (auto _ : state) {
+        // A round: the level playable, the fight, the squad struck down, the retry and its cleanup.
+        if (!game.StepUntil([&] { return game.FightReady() && game.LivingMembers().size() == 3; }, 5))
+            return state.SkipWithError("the level never became playable");
+        atStart.push_back(TakeSample(game, bullet));
+        game::EnemyPoolManager* pool = game::EnemyPoolManager::Instance();
+        game::LevelController* runner = game.world->FindObjectOfType<game::LevelController>();
+        if (pool == nullptr || runner == nullptr) return state.SkipWithError("no enemy pool or level runner");
+        const int before = spawned.count;
+        if (!game.Tap("FightButton")) return state.SkipWithError("the fight button could not be pressed");
+        game.StepUntil([&] { return spawned.count - before >= 100 || runner->IsLevelEnded(); }, 10);
+        game.Step(FramesIn(2));
+        if (!runner->IsLevelEnded())
+            for (game::Player* member : game.LivingMembers())
+                game::EventManager::TriggerTargetedPlayerDamaged(member, member->Health()->CurrentHealth());
+        if (!game.StepUntil([&] { return game.Widget("RetryButton") != nullptr || game.Widget("ClaimButton") != nullptr; },
+                            5))
+            return state.SkipWithError("no result panel");
+        if (!game.Tap("RetryButton") && !game.Tap("ClaimButton"))
+            return state.SkipWithError("the result panel could not be left");
+        game.StepUntil([&] { return pool->StagedCount() == 0; }, 2);
+        afterCleanup.push_back(TakeSample(game, bullet));
+    }
+    state.counters["enemiesPerRound"] = static_cast<double>(spawned.count) / static_cast<double>(state.iterations());
+    ReportFlat(state, afterCleanup, "poolAfterCleanup", &Sample::tracked);
+    ReportFlat(state, atStart, "poolAtStart", &Sample::tracked);
+    ReportFlat(state, atStart, "stagedAtStart", &Sample::staged);
+    ReportFlat(state, atStart, "handles", &Sample::handles);
+    ReportFlat(state, atStart, "objects", &Sample::objects);
+    ReportFlat(state, atStart, "heapBlocks", &Sample::heapBlocks);
+    ReportFlat(state, atStart, "idleProjectiles", &Sample::idleProjectiles);
+    state.counters["logErrors"] = game.errors;
+}
+BENCHMARK(BM_Churn)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
