@@ -90,14 +90,25 @@ void UiSystem::Unregister(ScrollRect& scroll)
 std::vector<Canvas*> UiSystem::Canvases() const
 {
     std::vector<Canvas*> out;
-    for (const Ref<Canvas>& c : _canvases)
-        if (Canvas* live = c.Get(); live && live->IsActiveAndEnabled() && !live->gameObject().IsBeingDestroyed())
-            out.push_back(live);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+    CollectCanvases(out);
+    return out;
+}
+
+void UiSystem::CollectCanvases(std::vector<Canvas*>& out) const
+{
+    out.clear();
+    auto drawsBefore = [](const Canvas* a, const Canvas* b) {
         if (a->IsScreenSpace() != b->IsScreenSpace()) return !a->IsScreenSpace();
         return a->sortingOrder < b->sortingOrder;
-    });
-    return out;
+    };
+    // A stable insertion sort: a handful of canvases, and no scratch buffer each frame.
+    for (const Ref<Canvas>& c : _canvases) {
+        Canvas* live = c.Get();
+        if (!live || !live->IsActiveAndEnabled() || live->gameObject().IsBeingDestroyed()) continue;
+        auto at = out.end();
+        while (at != out.begin() && drawsBefore(live, *(at - 1))) --at;
+        out.insert(at, live);
+    }
 }
 
 Canvas* UiSystem::FindCanvas(std::string_view objectName) const
@@ -124,7 +135,8 @@ GameObject* UiSystem::FindActiveObject(std::string_view objectName) const
 
 void UiSystem::RebuildLayout()
 {
-    for (Canvas* c : Canvases()) detail::RunLayout(c->gameObject());
+    CollectCanvases(_layoutCanvases);
+    for (Canvas* c : _layoutCanvases) detail::RunLayout(c->gameObject());
 }
 
 // ---- hit testing ----
@@ -279,8 +291,9 @@ void UiSystem::NotifyScrolls()
 
 void UiSystem::CollectDrawItems(std::vector<UiDrawItem>& out) const
 {
-    std::vector<detail::UiNode> nodes;
-    for (const Canvas* canvas : Canvases()) {
+    std::vector<detail::UiNode>& nodes = _drawNodes;
+    CollectCanvases(_drawCanvases);
+    for (const Canvas* canvas : _drawCanvases) {
         nodes.clear();
         detail::CollectUiNodes(*canvas, nodes);
         UiDrawItem base;

@@ -16,6 +16,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
+#include "engine/ui/UiTree.h"
 
 #include <string>
 #include <vector>
@@ -109,7 +110,13 @@ private:
     void NotifyScrolls();
 
     World& _world;
+    void CollectCanvases(std::vector<Canvas*>& out) const;
+
     std::vector<Ref<Canvas>> _canvases;   // in registration order
+    // Reused each frame so layout and drawing allocate nothing in steady state.
+    std::vector<Canvas*> _layoutCanvases;
+    mutable std::vector<Canvas*> _drawCanvases;
+    mutable std::vector<detail::UiNode> _drawNodes;
     std::vector<Ref<ScrollRect>> _scrolls;
     std::vector<Pointer> _pointers;
 };
