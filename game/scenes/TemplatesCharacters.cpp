@@ -121,9 +121,6 @@ void BuildMember(engine::GameObject& root, const MemberLook& look,
     player.animator = &animator;
     player.playerCollider = &collider;
     player.playerRigidbody = &body;
-    health.ownerPlayer = &player;
-    weapon.SetOwner(&player);
-    weapon.animator = &animator;
 
     auto& effects = root.AddComponent<PlayerVFX>();
     engine::Transform& t = root.transform();
@@ -133,11 +130,8 @@ void BuildMember(engine::GameObject& root, const MemberLook& look,
     effects.bulletChangeEffect = CreateEffect(t, "BulletChangeEffect", {1.0f, 0.55f, 0.2f, 0.45f}, false, look.height);
     player.playerVfx = &effects;
 
-    auto& animation = root.AddComponent<PlayerAnimationController>();
-    animation.Configure(&animator);
-    animation.SetOwner(&player);
-    player.animationController = &animation;
-    weapon.animController = &animation;
+    // The member wires its health, animation and gun to itself when it wakes.
+    player.animationController = &root.AddComponent<PlayerAnimationController>();
 
     const parts::WorldBar bar =
         parts::CreateWorldBar(root.transform(), look.height + 0.35f, 0.9f, 0.12f, {0.3f, 0.86f, 0.36f, 1});
