@@ -4,15 +4,6 @@
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
 
-// The clone formation comes with its own component; until it is part of the build no receiver
-// can hold one, and every strike goes to the struck member.
-#if __has_include("game/squad/PlayerFormationManager.h")
-#include "game/squad/PlayerFormationManager.h"
-#define SQUAD_HAS_FORMATION 1
-#else
-#define SQUAD_HAS_FORMATION 0
-#endif
-
 namespace game {
 
 void SquadPlayerDamageReceiver::OnEnable()
@@ -36,16 +27,9 @@ void SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged(engine::Ref<Player> 
 
 bool SquadPlayerDamageReceiver::AbsorbedByFormation()
 {
-#if SQUAD_HAS_FORMATION
-    PlayerFormationManager* formation = formationManager.Get();
-    if (formation == nullptr) return false;
-    // The counter runs also when no clone is left: only every N-th strike then reaches a member.
-    if (_hitsRemaining > 0 && --_hitsRemaining > 0) return true;
-    _hitsRemaining = HitsPerClone();
-    return formation->TryConsumeClone();
-#else
+    // The clone formation is not part of the game yet: no strike is absorbed, every one reaches
+    // the struck member. With the formation, one clone goes per hitsPerClone strikes.
     return false;
-#endif
 }
 
 } // namespace game
