@@ -44,7 +44,8 @@ struct Scene {
     std::vector<DrawItem> items;
 };
 
-std::unique_ptr<Scene> OpenScene(benchmark::State& state, int msaaSamples)
+// An offscreen context of half the reference resolution, or nullptr with the benchmark skipped.
+std::unique_ptr<GraphicsContext> OpenContext(benchmark::State& state, int msaaSamples)
 {
     GraphicsOptions options;
     options.offscreen = true;
@@ -56,8 +57,15 @@ std::unique_ptr<Scene> OpenScene(benchmark::State& state, int msaaSamples)
         state.SkipWithError(("no OpenGL ES 3 context: " + created.Error()).c_str());
         return nullptr;
     }
+    return std::move(created).Value();
+}
+
+std::unique_ptr<Scene> OpenScene(benchmark::State& state, int msaaSamples)
+{
+    auto context = OpenContext(state, msaaSamples);
+    if (!context) return nullptr;
     auto scene = std::make_unique<Scene>();
-    scene->context = std::move(created).Value();
+    scene->context = std::move(context);
     scene->world = std::make_unique<Renderer3D>(*scene->context);
     scene->ui = std::make_unique<Renderer2D>(*scene->context);
     scene->camera = RenderCamera::Perspective({0, 11, -10}, Quaternion::Euler(38, 0, 0), 55.0f, 540.0f / 960.0f, 0.1f, 200.0f);
@@ -342,18 +350,10 @@ void BuildHud(World& world)
 
 std::unique_ptr<WorldScene> OpenWorldScene(benchmark::State& state, int msaaSamples)
 {
-    GraphicsOptions options;
-    options.offscreen = true;
-    options.width = 540;
-    options.height = 960;
-    options.msaaSamples = msaaSamples;
-    auto created = GraphicsContext::Create(options);
-    if (!created) {
-        state.SkipWithError(("no OpenGL ES 3 context: " + created.Error()).c_str());
-        return nullptr;
-    }
+    auto context = OpenContext(state, msaaSamples);
+    if (!context) return nullptr;
     auto scene = std::make_unique<WorldScene>();
-    scene->context = std::move(created).Value();
+    scene->context = std::move(context);
     scene->world = std::make_unique<World>();
     scene->renderer = std::make_unique<SceneRenderer>(*scene->context);
     World& world = *scene->world;
