@@ -1,7 +1,9 @@
 #include "game/core/ContentFields.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace game::content {
 
@@ -69,6 +71,36 @@ void Report::Error(const std::string& path, const std::string& message)
 }
 
 void Report::FileError(const std::string& message) { _errors.push_back(_file + ": " + message); }
+
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, Report& report)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        report.FileError("missing file");
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        report.FileError("cannot be read");
+        return std::nullopt;
+    }
+    const std::string content = text.str();
+    if (content.find_first_not_of(" \t\r\n") == std::string::npos) {
+        report.FileError("empty file");
+        return std::nullopt;
+    }
+    try {
+        return Json::parse(content);
+    } catch (const Json::exception& e) { // syntax errors, and numbers too large to hold
+        std::string what = e.what();
+        if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
+            what.erase(0, close + 2);
+        report.FileError("malformed JSON: " + AsciiOnly(what));
+        return std::nullopt;
+    }
+}
 
 bool ReadValue(Report& report, const Json& value, const std::string& path, int32_t& out)
 {

@@ -1,9 +1,11 @@
 #pragma once
 // Reading the fields of the content JSON with error texts "<file>: <field path>: <what is wrong>".
-// Used by the content loader only. No reader throws; a bad value is reported and left unread.
+// Used by the content loaders only. No reader throws; a bad value is reported and left unread.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,6 +44,9 @@ private:
     std::string _file;
     std::vector<std::string>& _errors;
 };
+
+// The JSON of `file`, or nothing after reporting (as file errors) why it is missing, empty or malformed.
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, Report& report);
 
 // ---- values -----------------------------------------------------------------------------------
 // Each reader writes `out` only when the value is good, so a bad field keeps its default.

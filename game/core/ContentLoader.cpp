@@ -187,36 +187,7 @@ private:
     }
 
     // The file's JSON, or nothing after reporting why it cannot be used.
-    std::optional<Json> ReadJson(const fs::path& relative, Report& report)
-    {
-        const fs::path file = _dir / relative;
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) {
-            report.FileError("missing file");
-            return std::nullopt;
-        }
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            report.FileError("cannot be read");
-            return std::nullopt;
-        }
-        const std::string content = text.str();
-        if (content.find_first_not_of(" \t\r\n") == std::string::npos) {
-            report.FileError("empty file");
-            return std::nullopt;
-        }
-        try {
-            return Json::parse(content);
-        } catch (const Json::exception& e) { // syntax errors, and numbers too large to hold
-            std::string what = e.what();
-            if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
-                what.erase(0, close + 2);
-            report.FileError("malformed JSON: " + AsciiOnly(what));
-            return std::nullopt;
-        }
-    }
+    std::optional<Json> ReadJson(const fs::path& relative, Report& report) { return ReadJsonFile(_dir / relative, report); }
 
     // Runs one file's reading; an unexpected failure costs that file, never the process.
     template <class F>

@@ -8,6 +8,7 @@
 #include "game/scenes/GameContent.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScene.h"
+#include "game/scenes/TemplateLooks.h"
 #include "game/scenes/Templates.h"
 
 namespace game {
@@ -35,7 +36,11 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
     std::shared_ptr<ContentDatabase> content = GameContent::Load(folder, errors);
     if (!content) return {false, DescribeErrors("the content in " + folder.string() + " has errors:", errors)};
 
-    templates::RegisterGameTemplates(*content);
+    templates::TemplateLooks looks;
+    if (!templates::LoadTemplateLooks(folder, *content, looks, errors))
+        return {false, DescribeErrors("the content in " + folder.string() + " has errors:", errors)};
+
+    templates::RegisterGameTemplates(*content, looks);
     if (const std::vector<std::string> missing = templates::MissingTemplateKeys(*content); !missing.empty())
         return {false, DescribeErrors("the content names templates that do not exist:", missing)};
 

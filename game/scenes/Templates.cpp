@@ -11,16 +11,16 @@
 
 namespace game::templates {
 
-void RegisterGameTemplates(const ContentDatabase& content)
+void RegisterGameTemplates(const ContentDatabase& content, const TemplateLooks& looks)
 {
-    RegisterCharacters(content.Characters());
+    RegisterCharacters(content.Characters(), looks.members);
     RegisterGunAnimationSets(content);
-    RegisterEnemies();
-    RegisterProjectiles();
-    RegisterEffects();
-    RegisterGuns();
-    RegisterPickups();
-    RegisterSceneries();
+    RegisterEnemies(looks.enemies);
+    RegisterProjectiles(looks.projectiles);
+    RegisterEffects(looks.effects);
+    RegisterGuns(looks.guns);
+    RegisterPickups(looks.pickups);
+    RegisterSceneries(looks.sceneries);
 }
 
 std::vector<std::string> MissingTemplateKeys(const ContentDatabase& content)

@@ -1,6 +1,5 @@
 #include "game/scenes/TemplatesCharacters.h"
 
-#include <array>
 #include <cctype>
 #include <string>
 
@@ -30,38 +29,18 @@ namespace {
 using engine::AnimatorCondition;
 using engine::Color;
 
-// How one character looks; characters without a row of their own take one of the spare colours.
-struct MemberLook {
-    const char* id;
-    Color shirt;
-    Color pants;
-    Color headgear;
-    float height;
-};
-
-constexpr std::array<MemberLook, 5> Looks{{
-    {"soldier_a", {0.22f, 0.46f, 0.88f, 1}, {0.2f, 0.24f, 0.34f, 1}, {0.3f, 0.44f, 0.28f, 1}, 1.8f},
-    {"soldier_b", {0.88f, 0.3f, 0.28f, 1}, {0.25f, 0.22f, 0.28f, 1}, {0.36f, 0.38f, 0.3f, 1}, 1.75f},
-    {"soldier_c", {0.96f, 0.74f, 0.2f, 1}, {0.3f, 0.27f, 0.22f, 1}, {0.3f, 0.44f, 0.28f, 1}, 1.8f},
-    {"commando", {0.16f, 0.17f, 0.2f, 1}, {0.12f, 0.13f, 0.16f, 1}, {0.78f, 0.16f, 0.18f, 1}, 1.9f},
-    {"sniper", {0.34f, 0.56f, 0.3f, 1}, {0.52f, 0.46f, 0.32f, 1}, {0.24f, 0.34f, 0.2f, 1}, 1.8f},
-}};
-
-constexpr std::array<Color, 4> SpareShirts{{
-    {0.62f, 0.32f, 0.86f, 1}, {0.2f, 0.74f, 0.7f, 1}, {0.95f, 0.45f, 0.65f, 1}, {0.55f, 0.55f, 0.6f, 1}}};
-
-MemberLook LookOf(const PlayerData& character, std::size_t index)
+// The character's own look, or else the first look in one of the spare shirts.
+MemberLook LookOf(const PlayerData& character, std::size_t index, const MemberLooks& members)
 {
-    for (const MemberLook& look : Looks)
-        if (character.id == look.id) return look;
-    MemberLook spare = Looks[0];
-    spare.shirt = SpareShirts[index % SpareShirts.size()];
+    for (const MemberLook& look : members.looks)
+        if (character.id == look.character) return look;
+    MemberLook spare = members.looks.front();
+    spare.shirt = members.spareShirts[index % members.spareShirts.size()];
     return spare;
 }
 
-constexpr float MemberHealth = 100;
-// Where the right hand holds the gun in the figure's aiming pose (figure space, 1.8 tall).
-constexpr engine::Vector3 GunSlotPosition{0.2f, 1.28f, 0.62f};
+// The gun slot is authored for a figure of this height and scales with the figure.
+constexpr float GunSlotHeight = 1.8f;
 
 // An effect object under the member, switched off until PlayerVFX restarts it: a ring on the ground
 // (clones joining or leaving) or a burst around the body (a new gun or bullet).
@@ -80,7 +59,7 @@ engine::GameObject* CreateEffect(engine::Transform& member, const char* name, Co
     return &effect;
 }
 
-void BuildMember(engine::GameObject& root, const MemberLook& look,
+void BuildMember(engine::GameObject& root, const MemberLook& look, int32_t maxHealth, engine::Vector3 gunSlotPosition,
                  const std::shared_ptr<const engine::AnimatorController>& controller)
 {
     engine::World& world = root.world();
@@ -107,10 +86,10 @@ void BuildMember(engine::GameObject& root, const MemberLook& look,
     collider.center = {0, look.height * 0.5f, 0};
 
     auto& health = root.AddComponent<PlayerHealth>();
-    health.maxHealth = static_cast<int32_t>(MemberHealth);
+    health.maxHealth = maxHealth;
 
     engine::GameObject& gunSlot = world.CreateObject("GunSlot", &root.transform(), [&](engine::GameObject& slot) {
-        slot.transform().localPosition = GunSlotPosition * (look.height / 1.8f);
+        slot.transform().localPosition = gunSlotPosition * (look.height / GunSlotHeight);
     });
     auto& weapon = root.AddComponent<PlayerWeaponHandler>();
     weapon.gunSlot = &gunSlot;
@@ -210,16 +189,19 @@ std::shared_ptr<const engine::AnimatorController> MemberAnimatorController()
     return controller;
 }
 
-void RegisterCharacters(const PlayerConfigs& characters)
+void RegisterCharacters(const PlayerConfigs& characters, const MemberLooks& members)
 {
     const auto controller = MemberAnimatorController();
     for (std::size_t i = 0; i < characters.characters.size(); ++i) {
         const PlayerData& character = characters.characters[i];
-        const MemberLook look = LookOf(character, i);
+        const MemberLook look = LookOf(character, i, members);
         const std::string name = character.displayName.empty() ? character.id : character.displayName;
         if (character.prefab.IsValid())
             engine::TemplateLibrary::Register(
-                character.prefab, [look, controller](engine::GameObject& root) { BuildMember(root, look, controller); },
+                character.prefab,
+                [look, health = members.health, slot = members.gunSlot, controller](engine::GameObject& root) {
+                    BuildMember(root, look, health, slot, controller);
+                },
                 "Member " + name);
         if (character.icon.IsValid()) {
             const PlayerData copy = character;

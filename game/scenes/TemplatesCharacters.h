@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "game/core/ContentDatabase.h"
+#include "game/scenes/TemplateLooks.h"
 
 namespace game::templates {
 
@@ -15,8 +16,9 @@ namespace game::templates {
 // "IntroRunDone", "IntroDone" (triggers), "Strafe" (float) and "Run" (bool). Built once per process.
 std::shared_ptr<const engine::AnimatorController> MemberAnimatorController();
 
-// Registers a member template and an icon for every character of the catalogue.
-void RegisterCharacters(const PlayerConfigs& characters);
+// Registers a member template and an icon for every character of the catalogue, drawn from
+// `members` (which holds at least one look and one spare shirt).
+void RegisterCharacters(const PlayerConfigs& characters, const MemberLooks& members);
 // Registers, for every weapon with an animatorOverride, the member state machine with that gun's clips.
 void RegisterGunAnimationSets(const ContentDatabase& content);
 

@@ -1,6 +1,5 @@
 #include "game/scenes/TemplatesCombat.h"
 
-#include <array>
 
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
@@ -17,43 +16,6 @@ namespace {
 
 using engine::Color;
 using engine::MeshShape;
-
-struct ProjectileLook {
-    const char* key;
-    Color color;
-    float radius; // world units; also the trigger's radius
-};
-
-constexpr std::array<ProjectileLook, 2> Projectiles{{
-    {"projectile/bullet", {1.0f, 0.86f, 0.3f, 1}, 0.09f},
-    {"projectile/heavy_bullet", {1.0f, 0.45f, 0.2f, 1}, 0.14f},
-}};
-
-struct EffectLook {
-    const char* key;
-    Color color;
-    float size;
-};
-
-constexpr std::array<EffectLook, 4> Effects{{
-    {"vfx/muzzle_flash", {1.0f, 0.92f, 0.5f, 0.9f}, 0.28f},
-    {"vfx/heavy_muzzle_flash", {1.0f, 0.62f, 0.3f, 0.9f}, 0.4f},
-    {"vfx/bullet_impact", {1.0f, 0.75f, 0.35f, 0.85f}, 0.45f},
-    {"vfx/heavy_impact", {1.0f, 0.45f, 0.25f, 0.85f}, 0.7f},
-}};
-
-struct GunLook {
-    const char* key;
-    Color body;
-    float length;    // world units along the barrel
-    float thickness; // world units
-};
-
-constexpr std::array<GunLook, 3> Guns{{
-    {"gun/pistol", {0.16f, 0.17f, 0.2f, 1}, 0.3f, 0.09f},
-    {"gun/rifle", {0.22f, 0.24f, 0.2f, 1}, 0.62f, 0.08f},
-    {"gun/shotgun", {0.42f, 0.28f, 0.18f, 1}, 0.52f, 0.11f},
-}};
 
 void BuildProjectile(engine::GameObject& root, const ProjectileLook& look)
 {
@@ -93,25 +55,22 @@ void BuildGun(engine::GameObject& root, const GunLook& look)
 
 } // namespace
 
-void RegisterProjectiles()
+void RegisterProjectiles(const std::vector<ProjectileLook>& looks)
 {
-    for (const ProjectileLook& look : Projectiles)
-        engine::TemplateLibrary::Register(engine::AssetKey(look.key),
-                                          [look](engine::GameObject& root) { BuildProjectile(root, look); });
+    for (const ProjectileLook& look : looks)
+        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildProjectile(root, look); });
 }
 
-void RegisterEffects()
+void RegisterEffects(const std::vector<EffectLook>& looks)
 {
-    for (const EffectLook& look : Effects)
-        engine::TemplateLibrary::Register(engine::AssetKey(look.key),
-                                          [look](engine::GameObject& root) { BuildEffect(root, look); });
+    for (const EffectLook& look : looks)
+        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildEffect(root, look); });
 }
 
-void RegisterGuns()
+void RegisterGuns(const std::vector<GunLook>& looks)
 {
-    for (const GunLook& look : Guns)
-        engine::TemplateLibrary::Register(engine::AssetKey(look.key),
-                                          [look](engine::GameObject& root) { BuildGun(root, look); });
+    for (const GunLook& look : looks)
+        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildGun(root, look); });
 }
 
 } // namespace game::templates

@@ -2,13 +2,17 @@
 // The combat templates: projectiles ("projectile/..."), muzzle and impact flashes ("vfx/...") and
 // gun models ("gun/...", also shown on weapon pickups).
 
+#include <vector>
+
+#include "game/scenes/TemplateLooks.h"
+
 namespace game::templates {
 
-// Registers "projectile/bullet" and "projectile/heavy_bullet".
-void RegisterProjectiles();
-// Registers the muzzle flashes and impacts of both bullets.
-void RegisterEffects();
-// Registers "gun/pistol", "gun/rifle" and "gun/shotgun", each with its muzzle point.
-void RegisterGuns();
+// Registers one tracer per look ("projectile/bullet", "projectile/heavy_bullet").
+void RegisterProjectiles(const std::vector<ProjectileLook>& looks);
+// Registers one flash per look (the muzzle flashes and impacts of the bullets).
+void RegisterEffects(const std::vector<EffectLook>& looks);
+// Registers one gun model per look ("gun/pistol", "gun/rifle", "gun/shotgun"), each with its muzzle point.
+void RegisterGuns(const std::vector<GunLook>& looks);
 
 } // namespace game::templates

@@ -1,6 +1,6 @@
 #include "game/scenes/TemplatesEnemies.h"
 
-#include <array>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/assets/Template.h"
@@ -11,6 +11,7 @@
 #include "game/combat/EnemyAttack.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyMovement.h"
+#include "game/scenes/TemplateLooks.h"
 
 namespace game::templates {
 
@@ -19,25 +20,7 @@ namespace {
 using engine::AnimatorCondition;
 using engine::Color;
 
-// One kind of enemy: its look and its fighting values. Health counts in bullet damage (10 a bullet).
-struct EnemyKind {
-    const char* key;
-    Color skin;
-    Color shirt;
-    float height;
-    int32_t health;
-    float speed;        // world units per second
-    float damage;       // per swing
-    float cooldown;     // seconds between swings
-};
-
-constexpr std::array<EnemyKind, 3> Kinds{{
-    {"enemy/zombie", {0.56f, 0.78f, 0.45f, 1}, {0.5f, 0.36f, 0.52f, 1}, 1.8f, 20, 1.6f, 10, 1.5f},
-    {"enemy/runner", {0.7f, 0.8f, 0.62f, 1}, {0.74f, 0.42f, 0.28f, 1}, 1.6f, 10, 3.0f, 6, 1.1f},
-    {"enemy/brute", {0.45f, 0.6f, 0.5f, 1}, {0.3f, 0.26f, 0.4f, 1}, 2.5f, 90, 1.1f, 25, 2.0f},
-}};
-
-void BuildEnemy(engine::GameObject& root, const EnemyKind& kind,
+void BuildEnemy(engine::GameObject& root, const EnemyLook& kind,
                 const std::shared_ptr<const engine::AnimatorController>& controller)
 {
     root.tag = "Enemy";
@@ -115,11 +98,11 @@ std::shared_ptr<const engine::AnimatorController> EnemyAnimatorController()
     return controller;
 }
 
-void RegisterEnemies()
+void RegisterEnemies(const std::vector<EnemyLook>& kinds)
 {
     const auto controller = EnemyAnimatorController();
-    for (const EnemyKind& kind : Kinds)
-        engine::TemplateLibrary::Register(engine::AssetKey(kind.key), [kind, controller](engine::GameObject& root) {
+    for (const EnemyLook& kind : kinds)
+        engine::TemplateLibrary::Register(kind.key, [kind, controller](engine::GameObject& root) {
             BuildEnemy(root, kind, controller);
         });
 }

@@ -1,6 +1,5 @@
 #include "game/scenes/TemplatesPickups.h"
 
-#include <array>
 #include <cmath>
 #include <string>
 
@@ -17,27 +16,6 @@ namespace {
 
 using engine::Color;
 using engine::MeshShape;
-
-struct PickupLook {
-    const char* key;
-    MeshShape shape;
-    engine::Vector3 size;
-    Color color;
-    const char* label;   // shown above the pickup
-    bool gate;           // spans the lane as a frame instead of standing as a block
-};
-
-constexpr std::array<PickupLook, 9> Pickups{{
-    {"pickup/weapon", MeshShape::Box, {1.2f, 1.0f, 0.6f}, {0.25f, 0.55f, 0.95f, 1}, "GUN", false},
-    {"pickup/clone", MeshShape::Box, {1.7f, 2.0f, 0.15f}, {0.3f, 0.75f, 0.95f, 0.55f}, "+5", true},
-    {"pickup/clone_static", MeshShape::Box, {1.7f, 2.0f, 0.15f}, {0.35f, 0.9f, 0.5f, 0.55f}, "+5", true},
-    {"pickup/bullet", MeshShape::Box, {1.0f, 1.0f, 0.6f}, {0.95f, 0.55f, 0.2f, 1}, "AMMO", false},
-    {"pickup/bullet_multiplier_gate", MeshShape::Box, {1.7f, 2.0f, 0.15f}, {0.95f, 0.8f, 0.25f, 0.5f}, "x3", true},
-    {"pickup/add_player", MeshShape::Cylinder, {1.0f, 0.3f, 1.0f}, {0.75f, 0.45f, 0.95f, 1}, "+1", false},
-    {"pickup/bomb", MeshShape::Sphere, {1.0f, 1.0f, 1.0f}, {0.2f, 0.2f, 0.24f, 1}, "BOMB", false},
-    {"pickup/fighter_jet", MeshShape::Box, {1.2f, 0.6f, 1.2f}, {0.55f, 0.6f, 0.68f, 1}, "JET", false},
-    {"pickup/empty", MeshShape::Box, {1.4f, 1.0f, 0.8f}, {0.6f, 0.45f, 0.3f, 1}, "3", false},
-}};
 
 void BuildPickup(engine::GameObject& root, const PickupLook& look)
 {
@@ -64,19 +42,6 @@ void BuildPickup(engine::GameObject& root, const PickupLook& look)
         label.offset = {0, look.size.y + 0.5f, 0};
     });
 }
-
-struct SceneryLook {
-    const char* key;
-    Color foliage;
-    Color trunk;
-    Color rock;
-    bool leafy;      // trees with crowns and hedges; otherwise bare trunks and more rocks
-};
-
-constexpr std::array<SceneryLook, 2> Sceneries{{
-    {"environment/stage_1", {0.3f, 0.62f, 0.3f, 1}, {0.45f, 0.32f, 0.2f, 1}, {0.6f, 0.62f, 0.64f, 1}, true},
-    {"environment/stage_2", {0.55f, 0.5f, 0.32f, 1}, {0.36f, 0.3f, 0.26f, 1}, {0.62f, 0.5f, 0.38f, 1}, false},
-}};
 
 // A fixed spread of props along both sides of the lanes: the same picture every time.
 void BuildScenery(engine::GameObject& root, const SceneryLook& look)
@@ -115,18 +80,16 @@ void BuildScenery(engine::GameObject& root, const SceneryLook& look)
 
 } // namespace
 
-void RegisterPickups()
+void RegisterPickups(const std::vector<PickupLook>& looks)
 {
-    for (const PickupLook& look : Pickups)
-        engine::TemplateLibrary::Register(engine::AssetKey(look.key),
-                                          [look](engine::GameObject& root) { BuildPickup(root, look); });
+    for (const PickupLook& look : looks)
+        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildPickup(root, look); });
 }
 
-void RegisterSceneries()
+void RegisterSceneries(const std::vector<SceneryLook>& looks)
 {
-    for (const SceneryLook& look : Sceneries)
-        engine::TemplateLibrary::Register(engine::AssetKey(look.key),
-                                          [look](engine::GameObject& root) { BuildScenery(root, look); });
+    for (const SceneryLook& look : looks)
+        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildScenery(root, look); });
 }
 
 } // namespace game::templates

@@ -3,11 +3,16 @@
 // ("environment/..."). The pickup behaviours attach to these templates when they join the game;
 // until then a pickup is only its shape and its label.
 
+#include <vector>
+
+#include "game/scenes/TemplateLooks.h"
+
 namespace game::templates {
 
-// Registers the nine pickup templates a level names.
-void RegisterPickups();
-// Registers "environment/stage_1" (meadow: trees and hedges) and "environment/stage_2" (wasteland: rocks and dead trees).
-void RegisterSceneries();
+// Registers one pickup or gate template per look (the nine a level names).
+void RegisterPickups(const std::vector<PickupLook>& looks);
+// Registers one scenery per look: leafy ones are meadows (trees and hedges), the others wastelands
+// (rocks and dead trees).
+void RegisterSceneries(const std::vector<SceneryLook>& looks);
 
 } // namespace game::templates

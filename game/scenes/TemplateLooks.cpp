@@ -1,0 +1,275 @@
+#include "game/scenes/TemplateLooks.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "game/core/ContentFields.h"
+#include "game/scenes/TemplatesEnemies.h"
+
+namespace game::templates {
+
+namespace {
+
+using namespace content;
+using engine::Color;
+
+// ---- fields -----------------------------------------------------------------------------------
+// Every field of a look is required: a forgotten size or colour would draw something silently wrong.
+
+bool ReadColor(Report& report, const Json& value, const std::string& path, Color& out)
+{
+    if (!value.is_array() || (value.size() != 3 && value.size() != 4)) {
+        report.Error(path, Expected("[r, g, b] or [r, g, b, a]", value));
+        return false;
+    }
+    Color color; // alpha stays 1 when left out
+    float* channels[] = {&color.r, &color.g, &color.b, &color.a};
+    bool good = true;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        good = ReadValue(report, value[i], Element(path, i), *channels[i]) && good;
+    if (good) out = color;
+    return good;
+}
+
+const Json* TakeRequired(Fields& f, std::string_view name)
+{
+    const Json* value = f.Take(name);
+    if (value == nullptr) f.Reporter().Error(f.PathOf(name), "missing field");
+    return value;
+}
+
+void Require(Fields& f, std::string_view name, Color& out)
+{
+    if (const Json* value = TakeRequired(f, name)) ReadColor(f.Reporter(), *value, f.PathOf(name), out);
+}
+
+template <class T>
+void Require(Fields& f, std::string_view name, T& out)
+{
+    if (const Json* value = TakeRequired(f, name)) ReadValue(f.Reporter(), *value, f.PathOf(name), out);
+}
+
+void Require(Fields& f, std::string_view name, engine::MeshShape& out)
+{
+    std::string text;
+    const Json* value = TakeRequired(f, name);
+    if (value == nullptr || !ReadValue(f.Reporter(), *value, f.PathOf(name), text)) return;
+    if (const auto shape = engine::MeshShapeFromName(text)) {
+        out = *shape;
+    } else {
+        f.Reporter().Error(f.PathOf(name), "unknown shape " + Quote(text));
+    }
+}
+
+// A required array of objects, each handed to read(Fields&).
+template <class F>
+void RequireObjects(Fields& f, std::string_view name, F&& read)
+{
+    if (const Json* value = TakeRequired(f, name))
+        Fields::ForEachObject(f.Reporter(), *value, f.PathOf(name), std::forward<F>(read));
+}
+
+// ---- records ----------------------------------------------------------------------------------
+
+class LooksReader {
+public:
+    explicit LooksReader(Report& report) : _report(report) {}
+
+    void Read(Fields& root, TemplateLooks& out)
+    {
+        if (const Json* members = TakeRequired(root, "members")) ReadMembers(*members, out.members);
+        RequireObjects(root, "enemies", [&](Fields& f) {
+            EnemyLook look;
+            Key(f, look.key);
+            Require(f, "skin", look.skin);
+            Require(f, "shirt", look.shirt);
+            Require(f, "height", look.height);
+            Require(f, "health", look.health);
+            Require(f, "speed", look.speed);
+            Require(f, "damage", look.damage);
+            Require(f, "cooldown", look.cooldown);
+            out.enemies.push_back(std::move(look));
+        });
+        RequireObjects(root, "projectiles", [&](Fields& f) {
+            ProjectileLook look;
+            Key(f, look.key);
+            Require(f, "color", look.color);
+            Require(f, "radius", look.radius);
+            out.projectiles.push_back(std::move(look));
+        });
+        RequireObjects(root, "effects", [&](Fields& f) {
+            EffectLook look;
+            Key(f, look.key);
+            Require(f, "color", look.color);
+            Require(f, "size", look.size);
+            out.effects.push_back(std::move(look));
+        });
+        RequireObjects(root, "guns", [&](Fields& f) {
+            GunLook look;
+            Key(f, look.key);
+            Require(f, "body", look.body);
+            Require(f, "length", look.length);
+            Require(f, "thickness", look.thickness);
+            out.guns.push_back(std::move(look));
+        });
+        RequireObjects(root, "pickups", [&](Fields& f) {
+            PickupLook look;
+            Key(f, look.key);
+            Require(f, "shape", look.shape);
+            Require(f, "size", look.size);
+            Require(f, "color", look.color);
+            Require(f, "label", look.label);
+            Require(f, "gate", look.gate);
+            out.pickups.push_back(std::move(look));
+        });
+        RequireObjects(root, "sceneries", [&](Fields& f) {
+            SceneryLook look;
+            Key(f, look.key);
+            Require(f, "foliage", look.foliage);
+            Require(f, "trunk", look.trunk);
+            Require(f, "rock", look.rock);
+            Require(f, "leafy", look.leafy);
+            out.sceneries.push_back(std::move(look));
+        });
+    }
+
+private:
+    // Every template key is registered once, whatever its kind.
+    void Key(Fields& f, engine::AssetKey& out)
+    {
+        const Json* value = TakeRequired(f, "key");
+        if (value == nullptr || !ReadValue(_report, *value, f.PathOf("key"), out)) return;
+        if (!out.IsValid()) {
+            _report.Error(f.PathOf("key"), "empty key");
+        } else if (!_keys.insert(out.key).second) {
+            _report.Error(f.PathOf("key"), "duplicate key " + Quote(out.key));
+        }
+    }
+
+    void ReadMembers(const Json& value, MemberLooks& out)
+    {
+        if (!value.is_object()) {
+            _report.Error("members", Expected("an object", value));
+            return;
+        }
+        Fields f(_report, value, "members");
+        Require(f, "health", out.health);
+        Require(f, "gunSlot", out.gunSlot);
+        RequireObjects(f, "looks", [&](Fields& look) {
+            MemberLook member;
+            Require(look, "character", member.character);
+            Require(look, "shirt", member.shirt);
+            Require(look, "pants", member.pants);
+            Require(look, "headgear", member.headgear);
+            Require(look, "height", member.height);
+            out.looks.push_back(std::move(member));
+        });
+        if (const Json* shirts = TakeRequired(f, "spareShirts")) {
+            const std::string path = f.PathOf("spareShirts");
+            if (!shirts->is_array()) {
+                _report.Error(path, Expected("an array", *shirts));
+            } else {
+                for (std::size_t i = 0; i < shirts->size(); ++i) {
+                    Color shirt;
+                    if (ReadColor(_report, (*shirts)[i], Element(path, i), shirt)) out.spareShirts.push_back(shirt);
+                }
+            }
+        }
+        // The spares are the first look in another shirt, so both must exist.
+        if (f.Take("looks") && out.looks.empty()) _report.Error(f.PathOf("looks"), "needs at least one look");
+        if (f.Take("spareShirts") && out.spareShirts.empty())
+            _report.Error(f.PathOf("spareShirts"), "needs at least one colour");
+        f.Finish();
+    }
+
+    Report& _report;
+    std::set<std::string, std::less<>> _keys;
+};
+
+// ---- use by the content -----------------------------------------------------------------------
+
+// Reports, once per key, each key the content names that has no look in `section`.
+class UseCheck {
+public:
+    explicit UseCheck(Report& report) : _report(report) {}
+
+    template <class Look>
+    void Need(const char* section, const std::vector<Look>& looks, const engine::AssetKey& key)
+    {
+        if (!key.IsValid()) return;
+        if (std::any_of(looks.begin(), looks.end(), [&](const Look& look) { return look.key == key; })) return;
+        if (_reported.insert(std::string(section) + "/" + key.key).second)
+            _report.Error(section, "no look for " + Quote(key.key));
+    }
+
+private:
+    Report& _report;
+    std::set<std::string> _reported;
+};
+
+void CheckUse(Report& report, const ContentDatabase& content, const TemplateLooks& looks)
+{
+    for (std::size_t i = 0; i < looks.members.looks.size(); ++i) {
+        const std::string& id = looks.members.looks[i].character;
+        if (!id.empty() && content.FindCharacter(id) == nullptr)
+            report.Error(Element("members.looks", i) + ".character", "unknown character id " + Quote(id));
+    }
+    UseCheck use(report);
+    use.Need("enemies", looks.enemies, DefaultEnemy); // the pool prewarms it
+    for (int i = 0; i < content.Projectiles().Count(); ++i) {
+        const ProjectileConfig& p = *content.Projectiles().At(i);
+        use.Need("projectiles", looks.projectiles, p.projectileReference);
+        use.Need("effects", looks.effects, p.muzzleVfx);
+        use.Need("effects", looks.effects, p.impactVfx);
+    }
+    for (int i = 0; i < content.Weapons().Count(); ++i)
+        use.Need("guns", looks.guns, content.Weapons().At(i)->gunModelReference);
+    for (int i = 0; i < content.Stages().Count(); ++i)
+        use.Need("sceneries", looks.sceneries, content.Stages().At(i)->environmentPrefab);
+    for (int i = 0; i < content.Levels().Count(); ++i) {
+        const LevelConfig& l = *content.Levels().At(i);
+        for (const engine::AssetKey* k : {&l.weaponPowerupPrefab, &l.clonePowerupPrefab, &l.clonePowerupStaticPrefab,
+                                          &l.bulletPowerupPrefab, &l.bulletMultiplierGatePrefab,
+                                          &l.addPlayerPowerupPrefab, &l.bombPowerupPrefab,
+                                          &l.fighterJetPowerupPrefab, &l.emptyPowerupPrefab})
+            use.Need("pickups", looks.pickups, *k);
+        for (const LevelConfig::LevelEvent& e : l.events) {
+            use.Need("guns", looks.guns, e.weaponDisplayPrefab);
+            for (const engine::AssetKey& k : e.enemyGroupPrefabs) use.Need("enemies", looks.enemies, k);
+            for (const engine::AssetKey& k : e.enemyWavePrefabs) use.Need("enemies", looks.enemies, k);
+            for (const LanePowerupEntry& entry : e.lanePowerups) use.Need("guns", looks.guns, entry.weaponDisplayPrefab);
+        }
+    }
+}
+
+} // namespace
+
+bool LoadTemplateLooks(const std::filesystem::path& contentDir, const ContentDatabase& content, TemplateLooks& out,
+                       std::vector<std::string>& errors)
+{
+    const std::size_t before = errors.size();
+    Report report(AsciiOnly((contentDir / TemplateLooksFile).generic_string()), errors);
+    TemplateLooks looks;
+    try {
+        const auto json = ReadJsonFile(contentDir / TemplateLooksFile, report);
+        if (!json) return false;
+        if (!json->is_object()) {
+            report.Error("", Expected("an object", *json));
+            return false;
+        }
+        Fields root(report, *json, "");
+        LooksReader(report).Read(root, looks);
+        root.Finish();
+        CheckUse(report, content, looks);
+    } catch (const std::exception& e) {
+        report.FileError(std::string("could not be read: ") + AsciiOnly(e.what()));
+    }
+    if (errors.size() != before) return false;
+    out = std::move(looks);
+    return true;
+}
+
+} // namespace game::templates

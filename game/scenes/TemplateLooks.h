@@ -1,0 +1,100 @@
+#pragma once
+// The authored look of every template (sizes, colours) and the enemies' fighting values, read from
+// content/templates.json. The template builders take one record each, by value.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetKey.h"
+#include "engine/core/Math.h"
+#include "engine/visual/MeshRenderer.h"
+#include "game/core/ContentDatabase.h"
+
+namespace game::templates {
+
+// The file inside the content folder.
+inline constexpr const char* TemplateLooksFile = "templates.json";
+
+// One character's figure; characters without one take the first look with a spare shirt.
+struct MemberLook {
+    std::string character; // a character id of characters.json
+    engine::Color shirt;
+    engine::Color pants;
+    engine::Color headgear;
+    float height = 1.8f; // world units
+};
+
+struct MemberLooks {
+    int32_t health = 100;
+    engine::Vector3 gunSlot;                // right hand in the aiming pose, for a figure 1.8 tall
+    std::vector<MemberLook> looks;          // at least one
+    std::vector<engine::Color> spareShirts; // at least one; taken by catalogue index
+};
+
+// One kind of enemy. Health counts in bullet damage (10 a bullet).
+struct EnemyLook {
+    engine::AssetKey key;
+    engine::Color skin;
+    engine::Color shirt;
+    float height = 1.8f;
+    int32_t health = 0;
+    float speed = 0;    // world units per second
+    float damage = 0;   // per swing
+    float cooldown = 0; // seconds between swings
+};
+
+struct ProjectileLook {
+    engine::AssetKey key;
+    engine::Color color;
+    float radius = 0; // world units; also sizes the trigger
+};
+
+struct EffectLook {
+    engine::AssetKey key;
+    engine::Color color;
+    float size = 0; // world units
+};
+
+struct GunLook {
+    engine::AssetKey key;
+    engine::Color body;
+    float length = 0;    // world units along the barrel
+    float thickness = 0; // world units
+};
+
+struct PickupLook {
+    engine::AssetKey key;
+    engine::MeshShape shape = engine::MeshShape::Box;
+    engine::Vector3 size;
+    engine::Color color;
+    std::string label; // shown above the pickup
+    bool gate = false; // spans the lane as a frame instead of standing as a block
+};
+
+struct SceneryLook {
+    engine::AssetKey key;
+    engine::Color foliage;
+    engine::Color trunk;
+    engine::Color rock;
+    bool leafy = false; // trees with crowns and hedges; otherwise bare trunks and more rocks
+};
+
+struct TemplateLooks {
+    MemberLooks members;
+    std::vector<EnemyLook> enemies;
+    std::vector<ProjectileLook> projectiles;
+    std::vector<EffectLook> effects;
+    std::vector<GunLook> guns;
+    std::vector<PickupLook> pickups;
+    std::vector<SceneryLook> sceneries;
+};
+
+// Reads `contentDir`/templates.json into `out` and checks that every template key `content` names
+// has a look of its kind. Each problem is appended to `errors` as "<file>: <path>: <message>";
+// true when there was none. Never throws.
+bool LoadTemplateLooks(const std::filesystem::path& contentDir, const ContentDatabase& content, TemplateLooks& out,
+                       std::vector<std::string>& errors);
+
+} // namespace game::templates

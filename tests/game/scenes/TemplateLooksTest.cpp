@@ -1,0 +1,192 @@
+// The template looks of content/templates.json: the shipped file, what each kind of bad one says,
+// and that an authored value reaches the built template.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
+#include "engine/ui/Graphic.h"
+#include "engine/visual/MeshRenderer.h"
+#include "game/combat/EnemyHealth.h"
+#include "game/core/ContentLoader.h"
+#include "game/scenes/TemplateLooks.h"
+#include "game/scenes/Templates.h"
+#include "support/WorldFixture.h"
+
+namespace game::templates {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& file)
+{
+    std::ifstream in(file);
+    return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+void Write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::trunc) << text; }
+
+void Replace(const fs::path& file, const std::string& from, const std::string& to)
+{
+    std::string text = Read(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in " << file;
+    text.replace(at, from.size(), to);
+    Write(file, text);
+}
+
+class TemplateLooksTest : public testing_support::WorldFixture {
+protected:
+    // A copy of the shipped content that a case may change.
+    fs::path CopyContent()
+    {
+        const fs::path copy = dataFolder / "content";
+        fs::remove_all(copy);
+        fs::copy(SQUADLANES_CONTENT_DIR, copy, fs::copy_options::recursive);
+        return copy;
+    }
+
+    // Loads the records and the looks of `dir`; the records must be good.
+    static std::vector<std::string> Load(const fs::path& dir, ContentLoadResult& records, TemplateLooks& looks)
+    {
+        records = ContentLoader::Load(dir);
+        EXPECT_TRUE(records.ok()) << (records.errors.empty() ? "" : records.errors.front());
+        std::vector<std::string> errors;
+        const bool ok = LoadTemplateLooks(dir, records.database, looks, errors);
+        EXPECT_EQ(ok, errors.empty());
+        return errors;
+    }
+
+    engine::GameObject* Build(const char* key)
+    {
+        return world->System<engine::Assets>().Instantiate(engine::TemplateLibrary::Find(engine::AssetKey(key)));
+    }
+};
+
+TEST_F(TemplateLooksTest, ShippedLooksLoadWithoutErrors)
+{
+    ContentLoadResult records;
+    TemplateLooks looks;
+    const std::vector<std::string> errors = Load(SQUADLANES_CONTENT_DIR, records, looks);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(looks.members.looks.size(), 5u);
+    EXPECT_EQ(looks.members.spareShirts.size(), 4u);
+    EXPECT_EQ(looks.enemies.size(), 3u);
+    EXPECT_EQ(looks.pickups.size(), 9u);
+    ASSERT_FALSE(looks.projectiles.empty());
+    EXPECT_EQ(looks.projectiles[0].color.a, 1.0f) << "a colour written [r, g, b] is opaque";
+    ASSERT_FALSE(looks.effects.empty());
+    EXPECT_EQ(looks.effects[0].color.a, 0.9f);
+}
+
+TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
+{
+    const struct {
+        const char* name;
+        const char* from; // in templates.json; empty: `to` replaces the whole file
+        const char* to;
+        const char* says; // after "<dir>/templates.json: "
+    } cases[] = {
+        {"wrong type", "\"radius\": 0.09", "\"radius\": \"thin\"", "projectiles[0].radius: expected a number"},
+        {"colour too short", "\"color\": [1.0, 0.86, 0.3]", "\"color\": [1.0, 0.86]",
+         "projectiles[0].color: expected [r, g, b] or [r, g, b, a], got array"},
+        {"colour channel not a number", "\"color\": [1.0, 0.86, 0.3]", "\"color\": [1.0, true, 0.3]",
+         "projectiles[0].color[1]: expected a number, got true"},
+        {"vector too short", "\"gunSlot\": [0.2, 1.28, 0.62]", "\"gunSlot\": [0.2, 1.28]", "members.gunSlot: expected [x, y, z]"},
+        {"integer health", "\"health\": 20,", "\"health\": 20.5,", "enemies[0].health: expected an integer"},
+        {"unknown field", "\"leafy\": true", "\"leafy\": true, \"leavy\": 1", "sceneries[0].leavy: unknown field"},
+        {"unknown member field", "\"health\": 100,", "\"health\": 100, \"armour\": 5,", "members.armour: unknown field"},
+        {"unknown section", "\"enemies\": [", "\"bosses\": [], \"enemies\": [", "bosses: unknown field"},
+        {"missing field", ", \"cooldown\": 1.5", "", "enemies[0].cooldown: missing field"},
+        {"missing section", "\"sceneries\": [", "\"scenery\": [", "sceneries: missing field"},
+        {"unknown shape", "\"shape\": \"cylinder\"", "\"shape\": \"drum\"", "pickups[5].shape: unknown shape \"drum\""},
+        {"duplicate key", "\"key\": \"gun/rifle\"", "\"key\": \"gun/pistol\"", "guns[1].key: duplicate key \"gun/pistol\""},
+        {"unknown character", "\"character\": \"sniper\"", "\"character\": \"snipper\"",
+         "members.looks[4].character: unknown character id \"snipper\""},
+        {"no spare shirts", "\"spareShirts\": [[0.62, 0.32, 0.86], [0.2, 0.74, 0.7], [0.95, 0.45, 0.65], [0.55, 0.55, 0.6]]",
+         "\"spareShirts\": []", "members.spareShirts: needs at least one colour"},
+        {"missing look for a used enemy", "\"key\": \"enemy/runner\"", "\"key\": \"enemy/sprinter\"",
+         "enemies: no look for \"enemy/runner\""},
+        {"missing look for a used gun", "\"key\": \"gun/shotgun\"", "\"key\": \"gun/blunderbuss\"",
+         "guns: no look for \"gun/shotgun\""},
+        {"missing look for a used pickup", "\"key\": \"pickup/bomb\"", "\"key\": \"pickup/mine\"",
+         "pickups: no look for \"pickup/bomb\""},
+        {"missing look for the default enemy", "\"key\": \"enemy/zombie\"", "\"key\": \"enemy/ghoul\"",
+         "enemies: no look for \"enemy/zombie\""},
+        {"malformed JSON", "", "{\"members\": ", "malformed JSON"},
+        {"not an object", "", "[]", "(root): expected an object, got array"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = CopyContent();
+        const fs::path file = dir / TemplateLooksFile;
+        if (std::string(c.from).empty())
+            Write(file, c.to);
+        else
+            Replace(file, c.from, c.to);
+        ContentLoadResult records;
+        TemplateLooks looks;
+        const std::vector<std::string> errors = Load(dir, records, looks);
+        const std::string expected = file.generic_string() + ": " + c.says;
+        bool found = false;
+        for (const std::string& e : errors) found = found || e.rfind(expected, 0) == 0;
+        EXPECT_TRUE(found) << "wanted " << expected << "\ngot " << (errors.empty() ? "no error" : errors.front());
+        EXPECT_TRUE(looks.enemies.empty()) << "bad looks are not handed out";
+    }
+}
+
+TEST_F(TemplateLooksTest, AKeyALevelNamesWithoutALookIsAnError)
+{
+    const fs::path dir = CopyContent();
+    Replace(dir / "levels" / "level_001.json", "enemy/zombie", "enemy/ghoul");
+    ContentLoadResult records;
+    TemplateLooks looks;
+    const std::vector<std::string> errors = Load(dir, records, looks);
+    ASSERT_EQ(errors.size(), 1u) << "each missing key is told once";
+    EXPECT_EQ(errors[0], (dir / TemplateLooksFile).generic_string() + ": enemies: no look for \"enemy/ghoul\"");
+}
+
+TEST_F(TemplateLooksTest, AuthoredValuesReachTheBuiltTemplates)
+{
+    const fs::path dir = CopyContent();
+    const fs::path file = dir / TemplateLooksFile;
+    Replace(file, "\"color\": [1.0, 0.86, 0.3]", "\"color\": [0.1, 0.2, 0.3, 0.4]");
+    Replace(file, "\"health\": 90", "\"health\": 123");
+    // A character without a look of its own takes the spare shirt of its catalogue index.
+    Replace(dir / "characters.json", "\"characters\": [",
+            "\"characters\": [{\"id\": \"medic\", \"icon\": \"icon/medic\"}, ");
+    ContentLoadResult records;
+    TemplateLooks looks;
+    const std::vector<std::string> errors = Load(dir, records, looks);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    RegisterGameTemplates(records.database, looks);
+    world->System<engine::Assets>().SetCompleteInsideCall(true);
+
+    engine::GameObject* bullet = Build("projectile/bullet");
+    ASSERT_NE(bullet, nullptr);
+    ASSERT_NE(bullet->GetComponent<engine::MeshRenderer>(), nullptr);
+    EXPECT_EQ(bullet->GetComponent<engine::MeshRenderer>()->color, (engine::Color{0.1f, 0.2f, 0.3f, 0.4f}));
+
+    engine::GameObject* brute = Build("enemy/brute");
+    ASSERT_NE(brute, nullptr);
+    ASSERT_NE(brute->GetComponent<EnemyHealth>(), nullptr);
+    EXPECT_EQ(brute->GetComponent<EnemyHealth>()->maxHealth, 123);
+
+    engine::GameObject* medic = Build("icon/medic");
+    ASSERT_NE(medic, nullptr);
+    ASSERT_NE(medic->GetComponent<engine::Image>(), nullptr);
+    EXPECT_EQ(medic->GetComponent<engine::Image>()->color, looks.members.spareShirts[0])
+        << "the first character of the catalogue takes the first spare";
+    engine::GameObject* soldier = Build("icon/soldier_a");
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->GetComponent<engine::Image>()->color, (engine::Color{0.22f, 0.46f, 0.88f, 1}))
+        << "a look follows its character id, not its place in the catalogue";
+}
+
+} // namespace
+} // namespace game::templates
