@@ -2,13 +2,25 @@
 
 #include <utility>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/visual/Figure.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/scenes/UiLayout.h"
 
 namespace game::parts {
+
+AnimatedFigure AddAnimatedFigure(engine::GameObject& object, const engine::FigureStyle& style,
+                                 const std::shared_ptr<const engine::AnimatorController>& controller)
+{
+    auto& animator = object.AddComponent<engine::Animator>();
+    animator.SetRuntimeAnimatorController(controller);
+    auto& figure = object.AddComponent<engine::Figure>(style);
+    figure.SetAnimator(&animator);
+    return {animator, figure};
+}
 
 namespace {
 constexpr float BarUnitsPerWorldUnit = 100.0f; // canvas units per world unit on a bar

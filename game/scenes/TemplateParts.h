@@ -2,12 +2,20 @@
 // Pieces that several templates share: primitive shapes on a child object and a world-space health
 // bar that leans towards the gameplay camera.
 
+#include <memory>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Graphic.h"
+#include "engine/visual/FigurePose.h"
 #include "engine/visual/MeshRenderer.h"
+
+namespace engine {
+class Animator;
+class AnimatorController;
+class Figure;
+} // namespace engine
 
 namespace game::parts {
 
@@ -24,6 +32,15 @@ struct Shape {
 engine::MeshRenderer& AddShape(engine::GameObject& object, const Shape& shape);
 // A child object named `name` drawing `shape`.
 engine::GameObject& CreateShape(engine::Transform& parent, std::string name, const Shape& shape);
+
+struct AnimatedFigure {
+    engine::Animator& animator;
+    engine::Figure& figure;
+};
+
+// An Animator running `controller` and a Figure of `style` posed from it: a member's or an enemy's body.
+AnimatedFigure AddAnimatedFigure(engine::GameObject& object, const engine::FigureStyle& style,
+                                 const std::shared_ptr<const engine::AnimatorController>& controller);
 
 struct WorldBar {
     engine::GameObject* root = nullptr; // the bar's canvas object

@@ -65,16 +65,12 @@ void BuildMember(engine::GameObject& root, const MemberLook& look, int32_t maxHe
     engine::World& world = root.world();
     root.tag = GlobalConstants::Player;
 
-    auto& animator = root.AddComponent<engine::Animator>();
-    animator.SetRuntimeAnimatorController(controller);
-
     engine::FigureStyle style = engine::FigureStyle::Soldier();
     style.shirt = look.shirt;
     style.pants = look.pants;
     style.headgear = look.headgear;
     style.height = look.height;
-    auto& figure = root.AddComponent<engine::Figure>(style);
-    figure.SetAnimator(&animator);
+    engine::Animator& animator = parts::AddAnimatedFigure(root, style, controller).animator;
 
     auto& body = root.AddComponent<engine::Rigidbody>();
     body.isKinematic = true;

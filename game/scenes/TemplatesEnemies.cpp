@@ -12,6 +12,7 @@
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyMovement.h"
 #include "game/scenes/TemplateLooks.h"
+#include "game/scenes/TemplateParts.h"
 
 namespace game::templates {
 
@@ -24,15 +25,11 @@ void BuildEnemy(engine::GameObject& root, const EnemyLook& kind,
                 const std::shared_ptr<const engine::AnimatorController>& controller)
 {
     root.tag = "Enemy";
-    auto& animator = root.AddComponent<engine::Animator>();
-    animator.SetRuntimeAnimatorController(controller);
-
     engine::FigureStyle style = engine::FigureStyle::Undead();
     style.skin = kind.skin;
     style.shirt = kind.shirt;
     style.height = kind.height;
-    auto& figure = root.AddComponent<engine::Figure>(style);
-    figure.SetAnimator(&animator);
+    auto [animator, figure] = parts::AddAnimatedFigure(root, style, controller);
 
     auto& collider = root.AddComponent<engine::CapsuleCollider>();
     const float radius = 0.4f * kind.height / 1.8f;
