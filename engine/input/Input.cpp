@@ -232,20 +232,15 @@ void Input::InjectMouse(Vector2 position, bool buttonDown)
     _queue.push_back(e);
 }
 
-void Input::InjectKeyDown(Key key)
-{
-    if (key == Key::Count) return;
-    Queued e;
-    e.kind = EventKind::KeyDown;
-    e.key = key;
-    _queue.push_back(e);
-}
+void Input::InjectKeyDown(Key key) { QueueKey(EventKind::KeyDown, key); }
 
-void Input::InjectKeyUp(Key key)
+void Input::InjectKeyUp(Key key) { QueueKey(EventKind::KeyUp, key); }
+
+void Input::QueueKey(EventKind kind, Key key)
 {
     if (key == Key::Count) return;
     Queued e;
-    e.kind = EventKind::KeyUp;
+    e.kind = kind;
     e.key = key;
     _queue.push_back(e);
 }

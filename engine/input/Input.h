@@ -97,6 +97,7 @@ private:
 
     static constexpr std::size_t KeyCount = static_cast<std::size_t>(Key::Count);
 
+    void QueueKey(EventKind kind, Key key);
     void BeginFrame();
     bool MustWait(const Queued& e) const;
     void Apply(const Queued& e);
