@@ -76,18 +76,12 @@ void LevelController::OnDisable()
 
 void LevelController::StartLevel(const LevelConfig* config)
 {
-    if (_cleanupPending) {
+    // Leftovers of a finished level, or a running level replaced without a result.
+    if (_cleanupPending || _levelRunning) {
         StopRoutines(_waveCoroutines);
         StopRoutines(_enemyGroupCoroutines);
         StopPowerupLanes();
         _cleanupPending = false;
-    }
-    if (_levelRunning) {
-        // Replacing a running level ends it without a result.
-        StopRoutine(_levelRoutine);
-        StopRoutines(_waveCoroutines);
-        StopRoutines(_enemyGroupCoroutines);
-        StopPowerupLanes();
         _levelRunning = false;
         _fightStarted = false;
     }
