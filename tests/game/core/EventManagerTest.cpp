@@ -1,63 +1,16 @@
 #include "game/core/EventManager.h"
 
+#include "alloc/CountingAllocator.h"
 #include "support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-// ---- allocation counting ----
-// Replaces the global allocation functions of this test program with plain malloc/free, counting
-// only while the current thread asks for it. Every non-aligned form is replaced so that each
-// allocation is released by its own family (the sanitizer checks that).
-namespace {
-thread_local bool t_countAllocations = false;
-thread_local long t_allocations = 0;
-
-void* CountedAlloc(std::size_t size) noexcept
-{
-    if (t_countAllocations) ++t_allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-// Counts the allocations made on this thread while it lives.
-class AllocationCounter {
-public:
-    AllocationCounter()
-    {
-        t_allocations = 0;
-        t_countAllocations = true;
-    }
-    ~AllocationCounter() { t_countAllocations = false; }
-    long Count() const { return t_allocations; }
-};
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = CountedAlloc(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace game {
 namespace {
@@ -241,7 +194,7 @@ TEST_F(EventManagerTest, RaisingAllocatesNothing)
 
     long allocations = 0;
     {
-        AllocationCounter counter;
+        testing_support::AllocationCounter counter;
         for (const NoticeRow& row : rows) row.raise();
         EventManager::TriggerAddPlayerRequested(longId, false);
         EventManager::TriggerAddPlayerRequested("   ", false); // refused by the guard
