@@ -5,19 +5,9 @@
 
 namespace game {
 
-namespace {
-engine::Ref<EffectFlashPlayer> s_instance;
-}
-
-EffectFlashPlayer* EffectFlashPlayer::Instance() { return s_instance.Get(); }
-
 void EffectFlashPlayer::Awake()
 {
-    if (EffectFlashPlayer* current = Instance(); current != nullptr && current != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
     world().KeepOnLoad(gameObject());
 }
 
@@ -31,7 +21,7 @@ void EffectFlashPlayer::OnDestroy()
             world().Destroy(*object);
     _playing.clear();
     _kinds.clear();
-    if (Instance() == this) s_instance.Reset();
+    _kept.Release(*this);
 }
 
 std::size_t EffectFlashPlayer::IdleCount(const engine::AssetKey& effect) const

@@ -12,6 +12,7 @@
 #include "engine/assets/AssetKey.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
 #include "game/combat/RingQueue.h"
 
@@ -20,7 +21,7 @@ namespace game {
 class EffectFlashPlayer : public engine::Component {
 public:
     // The live player, or nullptr.
-    static EffectFlashPlayer* Instance();
+    static EffectFlashPlayer* Instance() { return _kept.Get(); }
 
     // Shows `effect` at the world pose, under `parent` when given (nothing shown while the parent
     // is inactive). A lifetime of 0 or less keeps it up until its parent goes inactive.
@@ -55,6 +56,7 @@ private:
 
     std::unordered_map<engine::AssetKey, Kind, engine::AssetKeyHash> _kinds;
     std::vector<Flash> _playing;
+    static inline engine::KeptInstance<EffectFlashPlayer> _kept;
 };
 
 } // namespace game

@@ -19,9 +19,9 @@ void Enemy::Awake()
 
 void Enemy::OnEnable()
 {
-    EventManager::OnFightStarted.Add<&Enemy::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Add<&Enemy::HandleLevelEnded>(this);
-    EventManager::OnSquadDied.Add<&Enemy::HandleSquadDied>(this);
+    _subscriptions.Add<&Enemy::HandleFightStarted>(EventManager::OnFightStarted, this);
+    _subscriptions.Add<&Enemy::HandleLevelEnded>(EventManager::OnLevelEnded, this);
+    _subscriptions.Add<&Enemy::HandleSquadDied>(EventManager::OnSquadDied, this);
 
     GameManager* root = GameManager::Instance();
     _playerTarget = root != nullptr ? root->Player() : nullptr;
@@ -33,9 +33,7 @@ void Enemy::OnEnable()
 
 void Enemy::OnDisable()
 {
-    EventManager::OnFightStarted.Remove<&Enemy::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Remove<&Enemy::HandleLevelEnded>(this);
-    EventManager::OnSquadDied.Remove<&Enemy::HandleSquadDied>(this);
+    _subscriptions.Clear();
 }
 
 void Enemy::RequestState(EnemyState state)

@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Notice.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -55,6 +56,7 @@ private:
 
     EnemyState _currentState = EnemyState::Idle;
     engine::Ref<engine::GameObject> _playerTarget;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -19,17 +19,16 @@ void EnemyAnimationController::OnEnable()
 {
     // The parts are enabled in no fixed order: catch up with the state the enemy is already in.
     if (Enemy* owner = enemy.Get()) {
-        owner->OnStateChanged.Add<&EnemyAnimationController::HandleStateChanged>(this);
+        _subscriptions.Add<&EnemyAnimationController::HandleStateChanged>(owner->OnStateChanged, this, owner);
         HandleStateChanged(owner->CurrentState());
     }
-    if (EnemyAttack* swings = attack.Get()) swings->OnAttackStarted.Add<&EnemyAnimationController::HandleAttackStarted>(this);
+    if (EnemyAttack* swings = attack.Get())
+        _subscriptions.Add<&EnemyAnimationController::HandleAttackStarted>(swings->OnAttackStarted, this, swings);
 }
 
 void EnemyAnimationController::OnDisable()
 {
-    if (Enemy* owner = enemy.Get()) owner->OnStateChanged.Remove<&EnemyAnimationController::HandleStateChanged>(this);
-    if (EnemyAttack* swings = attack.Get())
-        swings->OnAttackStarted.Remove<&EnemyAnimationController::HandleAttackStarted>(this);
+    _subscriptions.Clear();
 }
 
 void EnemyAnimationController::HandleStateChanged(Enemy::EnemyState state)

@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/combat/Enemy.h"
 
 namespace game {
@@ -52,6 +53,7 @@ private:
     void HandleStateChanged(Enemy::EnemyState state);
     void HandleAttackStarted();
     static int RandomVariant(int32_t variants);
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

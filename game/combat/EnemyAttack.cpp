@@ -31,20 +31,18 @@ void EnemyAttack::Awake()
 
 void EnemyAttack::OnEnable()
 {
-    EventManager::OnSquadDied.Add<&EnemyAttack::HandleSquadDied>(this);
-    EventManager::OnFightStarted.Add<&EnemyAttack::HandleFightStarted>(this);
+    _subscriptions.Add<&EnemyAttack::HandleSquadDied>(EventManager::OnSquadDied, this);
+    _subscriptions.Add<&EnemyAttack::HandleFightStarted>(EventManager::OnFightStarted, this);
     _playerAlive = true;
     if (Enemy* owner = _owner.Get()) {
-        owner->OnStateChanged.Add<&EnemyAttack::HandleStateChanged>(this);
+        _subscriptions.Add<&EnemyAttack::HandleStateChanged>(owner->OnStateChanged, this, owner);
         HandleStateChanged(owner->CurrentState());
     }
 }
 
 void EnemyAttack::OnDisable()
 {
-    EventManager::OnSquadDied.Remove<&EnemyAttack::HandleSquadDied>(this);
-    EventManager::OnFightStarted.Remove<&EnemyAttack::HandleFightStarted>(this);
-    if (Enemy* owner = _owner.Get()) owner->OnStateChanged.Remove<&EnemyAttack::HandleStateChanged>(this);
+    _subscriptions.Clear();
     StopAttackLoop();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/Notice.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/combat/Enemy.h"
 
 namespace game {
@@ -62,6 +63,7 @@ private:
     bool _playerAlive = true;
     engine::Ref<Enemy> _owner;
     engine::Ref<Player> _lockedTarget;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

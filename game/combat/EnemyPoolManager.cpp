@@ -12,12 +12,6 @@
 
 namespace game {
 
-namespace {
-engine::Ref<EnemyPoolManager> s_instance;
-}
-
-EnemyPoolManager* EnemyPoolManager::Instance() { return s_instance.Get(); }
-
 EnemyPoolManager::ObjectId EnemyPoolManager::IdOf(const engine::Ref<engine::GameObject>& object)
 {
     const engine::detail::Handle h = object.GetHandle();
@@ -28,30 +22,23 @@ EnemyPoolManager::ObjectId EnemyPoolManager::IdOf(const engine::Ref<engine::Game
 
 void EnemyPoolManager::Awake()
 {
-    if (EnemyPoolManager* live = Instance(); live != nullptr && live != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
     world().KeepOnLoad(gameObject());
     if (!poolParent) poolParent = &gameObject();
 }
 
 void EnemyPoolManager::OnEnable()
 {
-    EventManager::OnLevelCleanupRequested.Add<&EnemyPoolManager::HandleLevelCleanupRequested>(this);
-    EventManager::OnLevelStarted.Add<&EnemyPoolManager::HandleLevelStarted>(this);
-    EventManager::OnMainMenuSceneShown.Add<&EnemyPoolManager::HandleMainMenuSceneShown>(this);
-    EventManager::OnGameplaySceneShown.Add<&EnemyPoolManager::HandleGameplaySceneShown>(this);
+    _subscriptions.Add<&EnemyPoolManager::HandleLevelCleanupRequested>(EventManager::OnLevelCleanupRequested, this);
+    _subscriptions.Add<&EnemyPoolManager::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&EnemyPoolManager::HandleMainMenuSceneShown>(EventManager::OnMainMenuSceneShown, this);
+    _subscriptions.Add<&EnemyPoolManager::HandleGameplaySceneShown>(EventManager::OnGameplaySceneShown, this);
     EnsureStagedReleaseRoutine();
 }
 
 void EnemyPoolManager::OnDisable()
 {
-    EventManager::OnLevelCleanupRequested.Remove<&EnemyPoolManager::HandleLevelCleanupRequested>(this);
-    EventManager::OnLevelStarted.Remove<&EnemyPoolManager::HandleLevelStarted>(this);
-    EventManager::OnMainMenuSceneShown.Remove<&EnemyPoolManager::HandleMainMenuSceneShown>(this);
-    EventManager::OnGameplaySceneShown.Remove<&EnemyPoolManager::HandleGameplaySceneShown>(this);
+    _subscriptions.Clear();
     StopPrewarm();
     StopRoutine(_stagedReleaseRoutine);
     _stagedReleaseRoutine.Reset();
@@ -77,7 +64,7 @@ void EnemyPoolManager::OnDestroy()
     _activeEnemies.clear();
     _stagedReleaseQueue.clear();
     _queuedForRelease.clear();
-    if (s_instance.Raw() == this) s_instance.Reset();
+    _kept.Release(*this);
 }
 
 // ---- hub handlers ----

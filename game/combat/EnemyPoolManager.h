@@ -23,9 +23,11 @@
 #include "engine/assets/AssetKey.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -34,7 +36,7 @@ class EnemyHealth;
 class EnemyPoolManager : public engine::Component {
 public:
     // The live pool, or nullptr (also once its object has been destroyed).
-    static EnemyPoolManager* Instance();
+    static EnemyPoolManager* Instance() { return _kept.Get(); }
 
     // The pooled enemies of one template key.
     struct PoolEntry {
@@ -136,6 +138,8 @@ private:
     uint32_t _levelEpoch = 0; // advances each time a level is left or another one starts
     engine::RoutineHandle _prewarmRoutine;
     engine::RoutineHandle _stagedReleaseRoutine;
+    engine::Subscriptions _subscriptions;
+    static inline engine::KeptInstance<EnemyPoolManager> _kept;
 };
 
 } // namespace game

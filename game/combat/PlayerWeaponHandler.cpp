@@ -95,20 +95,17 @@ void PlayerWeaponHandler::Start()
 
 void PlayerWeaponHandler::OnEnable()
 {
-    EventManager::OnWeaponChanged.Add<&PlayerWeaponHandler::HandleWeaponChanged>(this);
-    EventManager::OnWeaponFired.Add<&PlayerWeaponHandler::HandleWeaponFired>(this);
-    EventManager::OnPlayerDied.Add<&PlayerWeaponHandler::HandlePlayerDied>(this);
-    EventManager::OnLevelStarted.Add<&PlayerWeaponHandler::HandleLevelStarted>(this);
+    _subscriptions.Add<&PlayerWeaponHandler::HandleWeaponChanged>(EventManager::OnWeaponChanged, this);
+    _subscriptions.Add<&PlayerWeaponHandler::HandleWeaponFired>(EventManager::OnWeaponFired, this);
+    _subscriptions.Add<&PlayerWeaponHandler::HandlePlayerDied>(EventManager::OnPlayerDied, this);
+    _subscriptions.Add<&PlayerWeaponHandler::HandleLevelStarted>(EventManager::OnLevelStarted, this);
     if (SquadWeaponManager* weapons = SquadWeaponManager::Instance())
         if (WeaponConfig* current = weapons->CurrentWeaponConfig()) ApplyWeaponVisual(current);
 }
 
 void PlayerWeaponHandler::OnDisable()
 {
-    EventManager::OnWeaponChanged.Remove<&PlayerWeaponHandler::HandleWeaponChanged>(this);
-    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
-    EventManager::OnPlayerDied.Remove<&PlayerWeaponHandler::HandlePlayerDied>(this);
-    EventManager::OnLevelStarted.Remove<&PlayerWeaponHandler::HandleLevelStarted>(this);
+    _subscriptions.Clear();
     StopRoutine(_equipRoutine);
     _equipRoutine.Reset();
     ReturnCurrentModel();
@@ -145,15 +142,15 @@ void PlayerWeaponHandler::HandlePlayerDied(engine::Ref<Player> player)
 {
     if (!ownerPlayer || player.Get() != ownerPlayer.Get()) return;
     _canFire = false;
-    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
+    _subscriptions.Remove<&PlayerWeaponHandler::HandleWeaponFired>(EventManager::OnWeaponFired, this);
 }
 
 void PlayerWeaponHandler::HandleLevelStarted()
 {
     _canFire = true;
     // Exactly one volley handler, moved to the end of the list: it sets this member's turn in a frame.
-    EventManager::OnWeaponFired.Remove<&PlayerWeaponHandler::HandleWeaponFired>(this);
-    EventManager::OnWeaponFired.Add<&PlayerWeaponHandler::HandleWeaponFired>(this);
+    _subscriptions.Remove<&PlayerWeaponHandler::HandleWeaponFired>(EventManager::OnWeaponFired, this);
+    _subscriptions.Add<&PlayerWeaponHandler::HandleWeaponFired>(EventManager::OnWeaponFired, this);
 }
 
 // ---- equipping ----

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 
 namespace engine {
@@ -79,6 +80,7 @@ private:
     int32_t _awaitedRequestId = 0;
     bool _answerArrived = false;
     engine::Ref<engine::GameObject> _answer;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

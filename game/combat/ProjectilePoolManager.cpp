@@ -18,8 +18,6 @@ namespace game {
 
 namespace {
 
-engine::Ref<ProjectilePoolManager> s_instance;
-
 // Marks a kind as being preloaded for as long as its routine lives, however the routine ends.
 class PendingMark {
 public:
@@ -56,38 +54,30 @@ LevelProgressionManager* FindProgression(const engine::World& world)
 
 } // namespace
 
-ProjectilePoolManager* ProjectilePoolManager::Instance() { return s_instance.Get(); }
-
 // ---- lifecycle ----
 
 void ProjectilePoolManager::Awake()
 {
-    if (ProjectilePoolManager* current = Instance(); current != nullptr && current != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
 }
 
 void ProjectilePoolManager::OnEnable()
 {
-    EventManager::OnLevelStarted.Add<&ProjectilePoolManager::HandleLevelStarted>(this);
-    EventManager::OnWeaponChanged.Add<&ProjectilePoolManager::HandleWeaponChanged>(this);
-    EventManager::OnProjectileOverrideRequested.Add<&ProjectilePoolManager::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Add<&ProjectilePoolManager::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&ProjectilePoolManager::HandleWeaponChanged>(EventManager::OnWeaponChanged, this);
+    _subscriptions.Add<&ProjectilePoolManager::HandleProjectileOverrideRequested>(EventManager::OnProjectileOverrideRequested, this);
 }
 
 void ProjectilePoolManager::OnDisable()
 {
-    EventManager::OnLevelStarted.Remove<&ProjectilePoolManager::HandleLevelStarted>(this);
-    EventManager::OnWeaponChanged.Remove<&ProjectilePoolManager::HandleWeaponChanged>(this);
-    EventManager::OnProjectileOverrideRequested.Remove<&ProjectilePoolManager::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Clear();
     StopRoutine(_levelPreloadRoutine);
     _levelPreloadRoutine.Reset();
 }
 
 void ProjectilePoolManager::OnDestroy()
 {
-    if (Instance() == this) s_instance.Reset();
+    _kept.Release(*this);
     for (auto& [config, handle] : _prefabLoadHandles)
         if (handle.IsValid()) handle.Release();
     for (auto& [config, queue] : _pools)

@@ -12,8 +12,10 @@
 
 #include "engine/assets/AssetHandle.h"
 #include "engine/core/Component.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/combat/RingQueue.h"
 #include "game/core/Records.h"
 
@@ -24,7 +26,7 @@ class Projectile;
 class ProjectilePoolManager : public engine::Component {
 public:
     // The live pool, or nullptr.
-    static ProjectilePoolManager* Instance();
+    static ProjectilePoolManager* Instance() { return _kept.Get(); }
 
     // ---- authored ----
     std::vector<ProjectileConfig*> preloadConfigs; // kinds preloaded when a level and its weapon name none
@@ -78,6 +80,8 @@ private:
     std::vector<ProjectileConfig*> _requiredConfigs; // a set, in the order added
     std::unordered_set<ProjectileConfig*> _configsPendingPreload;
     engine::RoutineHandle _levelPreloadRoutine;
+    engine::Subscriptions _subscriptions;
+    static inline engine::KeptInstance<ProjectilePoolManager> _kept;
 };
 
 } // namespace game

@@ -10,49 +10,33 @@
 
 namespace game {
 
-namespace {
-engine::Ref<SquadWeaponManager> s_instance;
-}
-
-SquadWeaponManager* SquadWeaponManager::Instance() { return s_instance.Get(); }
-
 // ---- lifecycle ----
 
 void SquadWeaponManager::Awake()
 {
-    if (SquadWeaponManager* current = Instance(); current != nullptr && current != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
 }
 
 void SquadWeaponManager::OnEnable()
 {
-    EventManager::OnLevelStarted.Add<&SquadWeaponManager::HandleLevelStarted>(this);
-    EventManager::OnFightStarted.Add<&SquadWeaponManager::HandleFightStarted>(this);
-    EventManager::OnWeaponChangeRequested.Add<&SquadWeaponManager::HandleWeaponChangeRequested>(this);
-    EventManager::OnSquadDied.Add<&SquadWeaponManager::HandleSquadDied>(this);
-    EventManager::OnLevelCompleted.Add<&SquadWeaponManager::HandleLevelFinished>(this);
-    EventManager::OnLevelFailed.Add<&SquadWeaponManager::HandleLevelFinished>(this);
-    EventManager::OnProjectileOverrideRequested.Add<&SquadWeaponManager::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Add<&SquadWeaponManager::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleFightStarted>(EventManager::OnFightStarted, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleWeaponChangeRequested>(EventManager::OnWeaponChangeRequested, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleSquadDied>(EventManager::OnSquadDied, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleLevelFinished>(EventManager::OnLevelCompleted, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleLevelFinished>(EventManager::OnLevelFailed, this);
+    _subscriptions.Add<&SquadWeaponManager::HandleProjectileOverrideRequested>(EventManager::OnProjectileOverrideRequested, this);
 }
 
 void SquadWeaponManager::OnDisable()
 {
-    EventManager::OnLevelStarted.Remove<&SquadWeaponManager::HandleLevelStarted>(this);
-    EventManager::OnFightStarted.Remove<&SquadWeaponManager::HandleFightStarted>(this);
-    EventManager::OnWeaponChangeRequested.Remove<&SquadWeaponManager::HandleWeaponChangeRequested>(this);
-    EventManager::OnSquadDied.Remove<&SquadWeaponManager::HandleSquadDied>(this);
-    EventManager::OnLevelCompleted.Remove<&SquadWeaponManager::HandleLevelFinished>(this);
-    EventManager::OnLevelFailed.Remove<&SquadWeaponManager::HandleLevelFinished>(this);
-    EventManager::OnProjectileOverrideRequested.Remove<&SquadWeaponManager::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Clear();
     RestoreAllProjectiles();
 }
 
 void SquadWeaponManager::OnDestroy()
 {
-    if (Instance() == this) s_instance.Reset();
+    _kept.Release(*this);
 }
 
 void SquadWeaponManager::Start()

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/KeptInstance.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/IWeapon.h"
 #include "game/core/Records.h"
 
@@ -19,7 +21,7 @@ namespace game {
 class SquadWeaponManager : public engine::Component {
 public:
     // The live manager, or nullptr.
-    static SquadWeaponManager* Instance();
+    static SquadWeaponManager* Instance() { return _kept.Get(); }
 
     // ---- authored ----
     WeaponConfig* startingWeapon = nullptr;    // the gun of every level's start
@@ -68,6 +70,8 @@ private:
     // until that tick has returned.
     std::vector<std::unique_ptr<IWeapon>> _replacedWhileTicking;
     bool _ticking = false;
+    engine::Subscriptions _subscriptions;
+    static inline engine::KeptInstance<SquadWeaponManager> _kept;
 };
 
 } // namespace game

@@ -11,8 +11,6 @@ namespace game {
 
 namespace {
 
-engine::Ref<WeaponVisualPoolManager> s_instance;
-
 // Holds a flag up for as long as a routine lives, however it ends.
 class FlagScope {
 public:
@@ -27,27 +25,18 @@ private:
 
 } // namespace
 
-WeaponVisualPoolManager* WeaponVisualPoolManager::Existing() { return s_instance.Get(); }
-
 WeaponVisualPoolManager* WeaponVisualPoolManager::Instance()
 {
-    if (WeaponVisualPoolManager* live = Existing()) return live;
     engine::World* world = engine::World::Current();
-    if (world == nullptr) return nullptr;
-    if (auto* found = world->FindObjectOfType<WeaponVisualPoolManager>(true)) return found;
-    // Registers itself in Awake, which runs inside AddComponent.
-    return &world->CreateObject("WeaponVisualPoolManager").AddComponent<WeaponVisualPoolManager>();
+    if (world == nullptr) return Existing();
+    return _kept.GetOrCreate(*world, "WeaponVisualPoolManager");
 }
 
 // ---- lifecycle ----
 
 void WeaponVisualPoolManager::Awake()
 {
-    if (WeaponVisualPoolManager* current = Existing(); current != nullptr && current != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
     world().KeepOnLoad(gameObject());
 }
 
@@ -66,7 +55,7 @@ void WeaponVisualPoolManager::OnDestroy()
     _pooledByWeapon.clear();
     _activeByInstance.clear();
     _prefabHandles.clear();
-    if (Existing() == this) s_instance.Reset();
+    _kept.Release(*this);
 }
 
 // ---- loads ----

@@ -12,6 +12,7 @@
 #include "engine/assets/AssetHandle.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "game/core/Records.h"
@@ -36,7 +37,7 @@ public:
     // Never nullptr while a World is current.
     static WeaponVisualPoolManager* Instance();
     // The live pool, or nullptr; never makes one.
-    static WeaponVisualPoolManager* Existing();
+    static WeaponVisualPoolManager* Existing() { return _kept.Get(); }
 
     // ---- authored ----
     int32_t maxNewGunInstancesPerFrame = 2; // queued rents answered per frame; at least 1
@@ -79,6 +80,7 @@ private:
     std::deque<RentRequest> _pendingRents;
     engine::RoutineHandle _rentRoutine;
     bool _answeringRents = false; // the answer routine lives (also during its first step)
+    static inline engine::KeptInstance<WeaponVisualPoolManager> _kept;
 };
 
 } // namespace game

@@ -11,22 +11,14 @@
 
 namespace game {
 
-namespace {
-engine::Ref<EconomyManager> g_instance; // tests false once the wallet's object is destroyed
-}
-
-EconomyManager* EconomyManager::Instance() { return g_instance.Get(); }
-
 void EconomyManager::Awake()
 {
-    if (EconomyManager* live = Instance(); live != nullptr && live != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    g_instance = engine::Ref<EconomyManager>(this);
+    if (!_kept.Claim(*this)) return;
     if (persistBetweenScenes) world().KeepOnLoad(gameObject());
     LoadBalance();
 }
+
+void EconomyManager::OnDestroy() { _kept.Release(*this); }
 
 void EconomyManager::LoadBalance()
 {

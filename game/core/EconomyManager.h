@@ -4,13 +4,14 @@
 #include <cstdint>
 
 #include "engine/core/Component.h"
+#include "engine/core/KeptInstance.h"
 
 namespace game {
 
 class EconomyManager : public engine::Component {
 public:
     // The live wallet, or nullptr (also once its object has been destroyed).
-    static EconomyManager* Instance();
+    static EconomyManager* Instance() { return _kept.Get(); }
 
     bool persistBetweenScenes = true; // keep the object across scene loads (read at creation)
     int32_t startingCoins = 0;        // balance of a player who has no stored balance (read at creation)
@@ -24,12 +25,14 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     void LoadBalance();
     void StoreBalance();
 
     int32_t _coins = 0;
+    static inline engine::KeptInstance<EconomyManager> _kept;
 };
 
 } // namespace game

@@ -2,10 +2,10 @@
 // The game's event hub: one typed notice per thing that happens, so components tell each other
 // what happened without holding references to each other.
 //
-// A component adds its handlers when it is enabled and removes them when it is disabled (pickups:
-// when created and destroyed), e.g.
-//   EventManager::OnFightStarted.Add<&GameManager::HandleFightStarted>(this);
-//   EventManager::OnFightStarted.Remove<&GameManager::HandleFightStarted>(this);
+// A component adds its handlers to its engine::Subscriptions when it is enabled and clears the set
+// when it is disabled (pickups: when created and destroyed), e.g.
+//   _subscriptions.Add<&GameManager::HandleFightStarted>(EventManager::OnFightStarted, this); // OnEnable
+//   _subscriptions.Clear();                                                                 // OnDisable
 // The place where something happens calls the raiser (TriggerFightStarted); every handler runs at
 // once, in subscription order, before the raiser returns. The lists are process-wide and survive
 // scene loads. Adding and removing are lock-free and safe from any thread; raising is main-thread

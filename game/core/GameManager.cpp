@@ -6,31 +6,22 @@
 #include "game/squad/PlayerSquadManager.h"
 
 namespace game {
-namespace {
-engine::Ref<GameManager> s_instance;
-}
-
-GameManager* GameManager::Instance() { return s_instance.Get(); }
-
 void GameManager::Awake()
 {
-    if (GameManager* current = Instance(); current != nullptr && current != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    s_instance = this;
+    if (!_kept.Claim(*this)) return;
 }
+
+void GameManager::OnDestroy() { _kept.Release(*this); }
 
 void GameManager::OnEnable()
 {
-    EventManager::OnFightStarted.Add<&GameManager::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Add<&GameManager::HandleLevelEnded>(this);
+    _subscriptions.Add<&GameManager::HandleFightStarted>(EventManager::OnFightStarted, this);
+    _subscriptions.Add<&GameManager::HandleLevelEnded>(EventManager::OnLevelEnded, this);
 }
 
 void GameManager::OnDisable()
 {
-    EventManager::OnFightStarted.Remove<&GameManager::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Remove<&GameManager::HandleLevelEnded>(this);
+    _subscriptions.Clear();
 }
 
 void GameManager::Start()

@@ -5,7 +5,9 @@
 // to the main menu. One per gameplay scene; not kept across scene loads.
 
 #include "engine/core/GameObject.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -18,7 +20,7 @@ class GlobalDataManager;
 class GameManager : public engine::Component {
 public:
     // The live instance, or nullptr (also once its object has been destroyed).
-    static GameManager* Instance();
+    static GameManager* Instance() { return _kept.Get(); }
 
     // ---- scene wiring, set before the first frame ----
     engine::Ref<engine::GameObject> player;                     // the squad's root; enemies aim at it
@@ -42,6 +44,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
     void OnEnable() override;
     void Start() override;
     void OnDisable() override;
@@ -57,6 +60,8 @@ private:
     void HandSpawnerToRoster();
 
     bool _fightActive = false;
+    engine::Subscriptions _subscriptions;
+    static inline engine::KeptInstance<GameManager> _kept;
 };
 
 } // namespace game

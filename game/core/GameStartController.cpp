@@ -9,12 +9,12 @@ const int GameStartController::IntroDoneHash = engine::Animator::StringToHash("I
 
 void GameStartController::OnEnable()
 {
-    EventManager::OnFightStarted.Add<&GameStartController::HandleFightStarted>(this);
+    _subscriptions.Add<&GameStartController::HandleFightStarted>(EventManager::OnFightStarted, this);
 }
 
 void GameStartController::OnDisable()
 {
-    EventManager::OnFightStarted.Remove<&GameStartController::HandleFightStarted>(this);
+    _subscriptions.Clear();
 }
 
 void GameStartController::Start()

@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -27,6 +28,7 @@ protected:
 private:
     engine::Routine PlayIntro();
     void HandleFightStarted();
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

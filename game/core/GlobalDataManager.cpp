@@ -10,19 +10,9 @@
 
 namespace game {
 
-namespace {
-engine::Ref<GlobalDataManager> g_instance; // tests false once the instance's object is destroyed
-}
-
-GlobalDataManager* GlobalDataManager::Instance() { return g_instance.Get(); }
-
 void GlobalDataManager::Awake()
 {
-    if (GlobalDataManager* live = Instance(); live != nullptr && live != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    g_instance = engine::Ref<GlobalDataManager>(this);
+    if (!_kept.Claim(*this)) return;
     if (persistBetweenScenes) world().KeepOnLoad(gameObject());
 
     // The store is read only here; afterwards the level progression pushes every change.
@@ -30,6 +20,8 @@ void GlobalDataManager::Awake()
     SyncLevelData(prefs.GetInt(GlobalConstants::PrefsCurrentLevel, 0),
                   prefs.GetInt(GlobalConstants::PrefsHighestLevelUnlocked, 0));
 }
+
+void GlobalDataManager::OnDestroy() { _kept.Release(*this); }
 
 void GlobalDataManager::SyncLevelData(int32_t currentLevelIndex, int32_t highestUnlocked)
 {

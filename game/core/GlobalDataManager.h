@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/KeptInstance.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -14,7 +15,7 @@ namespace game {
 class GlobalDataManager : public engine::Component {
 public:
     // The live instance, or nullptr (also once its object has been destroyed).
-    static GlobalDataManager* Instance();
+    static GlobalDataManager* Instance() { return _kept.Get(); }
 
     std::vector<StageConfig*> stageConfigs; // the stages, records of the content database; nullptr = empty entry
     bool persistBetweenScenes = true;       // keep the object across scene loads (read at creation)
@@ -36,12 +37,14 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     int32_t _currentLevelIndex = 0;
     int32_t _highestUnlocked = 0;
     int32_t _currentStageIndex = 0;
     int32_t _totalLevels = 0;
+    static inline engine::KeptInstance<GlobalDataManager> _kept;
 };
 
 } // namespace game

@@ -58,18 +58,15 @@ engine::Vector3 GetWaveOffset(const LevelConfig::LevelEvent& levelEvent)
 
 void LevelController::OnEnable()
 {
-    EventManager::OnEnemyDied.Add<&LevelController::HandleEnemyDied>(this);
-    EventManager::OnEnemySpawned.Add<&LevelController::HandleEnemySpawned>(this);
-    EventManager::OnSquadDied.Add<&LevelController::HandleSquadDied>(this);
-    EventManager::OnFightStarted.Add<&LevelController::HandleFightStarted>(this);
+    _subscriptions.Add<&LevelController::HandleEnemyDied>(EventManager::OnEnemyDied, this);
+    _subscriptions.Add<&LevelController::HandleEnemySpawned>(EventManager::OnEnemySpawned, this);
+    _subscriptions.Add<&LevelController::HandleSquadDied>(EventManager::OnSquadDied, this);
+    _subscriptions.Add<&LevelController::HandleFightStarted>(EventManager::OnFightStarted, this);
 }
 
 void LevelController::OnDisable()
 {
-    EventManager::OnEnemyDied.Remove<&LevelController::HandleEnemyDied>(this);
-    EventManager::OnEnemySpawned.Remove<&LevelController::HandleEnemySpawned>(this);
-    EventManager::OnSquadDied.Remove<&LevelController::HandleSquadDied>(this);
-    EventManager::OnFightStarted.Remove<&LevelController::HandleFightStarted>(this);
+    _subscriptions.Clear();
 }
 
 // ---- level flow ----

@@ -15,6 +15,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -110,6 +111,7 @@ private:
     bool _levelEnded = false;
     bool _cleanupPending = false;
     bool _fightStarted = false;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -40,16 +40,14 @@ void LevelProgressionManager::Awake()
 
 void LevelProgressionManager::OnEnable()
 {
-    EventManager::OnGameStarted.Add<&LevelProgressionManager::HandleGameStarted>(this);
-    EventManager::OnLevelCompleted.Add<&LevelProgressionManager::HandleLevelCompleted>(this);
-    EventManager::OnLevelFailed.Add<&LevelProgressionManager::HandleLevelFailed>(this);
+    _subscriptions.Add<&LevelProgressionManager::HandleGameStarted>(EventManager::OnGameStarted, this);
+    _subscriptions.Add<&LevelProgressionManager::HandleLevelCompleted>(EventManager::OnLevelCompleted, this);
+    _subscriptions.Add<&LevelProgressionManager::HandleLevelFailed>(EventManager::OnLevelFailed, this);
 }
 
 void LevelProgressionManager::OnDisable()
 {
-    EventManager::OnGameStarted.Remove<&LevelProgressionManager::HandleGameStarted>(this);
-    EventManager::OnLevelCompleted.Remove<&LevelProgressionManager::HandleLevelCompleted>(this);
-    EventManager::OnLevelFailed.Remove<&LevelProgressionManager::HandleLevelFailed>(this);
+    _subscriptions.Clear();
 }
 
 void LevelProgressionManager::StartCurrentLevel()

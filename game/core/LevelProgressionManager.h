@@ -11,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -56,6 +57,7 @@ private:
     int32_t _currentLevelIndex = 0;
     int32_t _highestUnlocked = 0;
     LevelConfig* _currentLevelConfig = nullptr;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

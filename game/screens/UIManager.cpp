@@ -43,16 +43,15 @@ void ButtonBinding::Unbind()
 
 void UIManager::OnEnable()
 {
-    EventManager::OnLevelCompletionResolved.Add<&UIManager::HandleLevelCompleted>(this);
-    EventManager::OnLevelFailed.Add<&UIManager::HandleLevelFailed>(this);
+    _subscriptions.Add<&UIManager::HandleLevelCompleted>(EventManager::OnLevelCompletionResolved, this);
+    _subscriptions.Add<&UIManager::HandleLevelFailed>(EventManager::OnLevelFailed, this);
     _fightBinding.Bind(fightButton.Get(), [this] { OnFightButtonClicked(); });
     _pauseBinding.Bind(pauseButton.Get(), [this] { OnPauseButtonClicked(); });
 }
 
 void UIManager::OnDisable()
 {
-    EventManager::OnLevelCompletionResolved.Remove<&UIManager::HandleLevelCompleted>(this);
-    EventManager::OnLevelFailed.Remove<&UIManager::HandleLevelFailed>(this);
+    _subscriptions.Clear();
     _fightBinding.Unbind();
     _pauseBinding.Unbind();
 }

@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "engine/ui/Selectable.h"
 
 namespace game {
@@ -97,6 +98,7 @@ private:
     ButtonBinding _fightBinding;
     ButtonBinding _pauseBinding;
     std::function<void(bool)> _interstitialCallback; // shared by every request, made on first use
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

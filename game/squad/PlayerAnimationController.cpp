@@ -32,18 +32,15 @@ void PlayerAnimationController::SetStrafe(float direction)
 
 void PlayerAnimationController::OnEnable()
 {
-    EventManager::OnPlayerDied.Add<&PlayerAnimationController::HandlePlayerDied>(this);
-    EventManager::OnLevelCompleted.Add<&PlayerAnimationController::HandleLevelCompleted>(this);
-    EventManager::OnLevelStarted.Add<&PlayerAnimationController::HandleLevelStarted>(this);
-    EventManager::OnSquadStrafeChanged.Add<&PlayerAnimationController::HandleSquadStrafeChanged>(this);
+    _subscriptions.Add<&PlayerAnimationController::HandlePlayerDied>(EventManager::OnPlayerDied, this);
+    _subscriptions.Add<&PlayerAnimationController::HandleLevelCompleted>(EventManager::OnLevelCompleted, this);
+    _subscriptions.Add<&PlayerAnimationController::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&PlayerAnimationController::HandleSquadStrafeChanged>(EventManager::OnSquadStrafeChanged, this);
 }
 
 void PlayerAnimationController::OnDisable()
 {
-    EventManager::OnPlayerDied.Remove<&PlayerAnimationController::HandlePlayerDied>(this);
-    EventManager::OnLevelCompleted.Remove<&PlayerAnimationController::HandleLevelCompleted>(this);
-    EventManager::OnLevelStarted.Remove<&PlayerAnimationController::HandleLevelStarted>(this);
-    EventManager::OnSquadStrafeChanged.Remove<&PlayerAnimationController::HandleSquadStrafeChanged>(this);
+    _subscriptions.Clear();
 }
 
 // ---- hub ----

@@ -9,6 +9,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -50,6 +51,7 @@ private:
     void HandleSquadStrafeChanged(float direction);
 
     bool _requiresReset = false;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -21,9 +21,9 @@ void PlayerDragInput::OnEnable()
     _fingerDownListener = input.OnFingerDown.AddListener([this](const engine::Touch& t) { HandleFingerDown(t); });
     _fingerUpListener = input.OnFingerUp.AddListener([this](const engine::Touch& t) { HandleFingerUp(t); });
 
-    EventManager::OnFightStarted.Add<&PlayerDragInput::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Add<&PlayerDragInput::HandleLevelEnded>(this);
-    EventManager::OnSquadDied.Add<&PlayerDragInput::HandleSquadDied>(this);
+    _subscriptions.Add<&PlayerDragInput::HandleFightStarted>(EventManager::OnFightStarted, this);
+    _subscriptions.Add<&PlayerDragInput::HandleLevelEnded>(EventManager::OnLevelEnded, this);
+    _subscriptions.Add<&PlayerDragInput::HandleSquadDied>(EventManager::OnSquadDied, this);
 
     _pointerActive = false;
     _moveAxis = 0;
@@ -50,9 +50,7 @@ void PlayerDragInput::OnDisable()
     _pointerActive = false;
     _moveAxis = 0;
 
-    EventManager::OnFightStarted.Remove<&PlayerDragInput::HandleFightStarted>(this);
-    EventManager::OnLevelEnded.Remove<&PlayerDragInput::HandleLevelEnded>(this);
-    EventManager::OnSquadDied.Remove<&PlayerDragInput::HandleSquadDied>(this);
+    _subscriptions.Clear();
 }
 
 // Fingers are tracked whether or not drag is accepted, so a finger held through the fight button steers at once.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/core/Component.h"
+#include "engine/core/Subscriptions.h"
 #include "engine/ui/Event.h"
 #include "game/core/IMoveInput.h"
 
@@ -57,6 +58,7 @@ private:
 
     engine::ListenerId _fingerDownListener = 0;
     engine::ListenerId _fingerUpListener = 0;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -14,9 +14,9 @@ void PlayerHealth::Awake()
     Announce();
 }
 
-void PlayerHealth::OnEnable() { EventManager::OnLevelStarted.Add<&PlayerHealth::HandleLevelStarted>(this); }
+void PlayerHealth::OnEnable() { _subscriptions.Add<&PlayerHealth::HandleLevelStarted>(EventManager::OnLevelStarted, this); }
 
-void PlayerHealth::OnDisable() { EventManager::OnLevelStarted.Remove<&PlayerHealth::HandleLevelStarted>(this); }
+void PlayerHealth::OnDisable() { _subscriptions.Clear(); }
 
 void PlayerHealth::TakeDamage(int32_t amount)
 {

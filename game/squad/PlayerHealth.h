@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/IDamageable.h"
 
 namespace game {
@@ -47,6 +48,7 @@ private:
     int32_t _currentHealth = 0;
     bool _isDead = false;
     bool _initialized = false;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -12,12 +12,12 @@ void PlayerHealthBarUI::SetOwner(Player* player) { ownerPlayer = player; }
 
 void PlayerHealthBarUI::OnEnable()
 {
-    EventManager::OnPlayerHealthChanged.Add<&PlayerHealthBarUI::HandlePlayerHealthChanged>(this);
+    _subscriptions.Add<&PlayerHealthBarUI::HandlePlayerHealthChanged>(EventManager::OnPlayerHealthChanged, this);
 }
 
 void PlayerHealthBarUI::OnDisable()
 {
-    EventManager::OnPlayerHealthChanged.Remove<&PlayerHealthBarUI::HandlePlayerHealthChanged>(this);
+    _subscriptions.Clear();
 }
 
 void PlayerHealthBarUI::HandlePlayerHealthChanged(engine::Ref<Player> player, int32_t current, int32_t max)

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace engine {
 class Image;
@@ -27,6 +28,7 @@ protected:
 
 private:
     void HandlePlayerHealthChanged(engine::Ref<Player> player, int32_t current, int32_t max);
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

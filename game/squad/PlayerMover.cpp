@@ -36,22 +36,17 @@ void PlayerMover::Awake()
 
 void PlayerMover::OnEnable()
 {
-    EventManager::OnLevelStarted.Add<&PlayerMover::HandleLevelStarted>(this);
-    EventManager::OnFightStarted.Add<&PlayerMover::HandleFightStarted>(this);
-    EventManager::OnSquadDied.Add<&PlayerMover::HandleSquadDied>(this);
-    EventManager::OnPlayerDied.Add<&PlayerMover::HandlePlayerDied>(this);
-    EventManager::OnClonesAdded.Add<&PlayerMover::HandleClonesChanged>(this);
-    EventManager::OnClonesRemoved.Add<&PlayerMover::HandleClonesChanged>(this);
+    _subscriptions.Add<&PlayerMover::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&PlayerMover::HandleFightStarted>(EventManager::OnFightStarted, this);
+    _subscriptions.Add<&PlayerMover::HandleSquadDied>(EventManager::OnSquadDied, this);
+    _subscriptions.Add<&PlayerMover::HandlePlayerDied>(EventManager::OnPlayerDied, this);
+    _subscriptions.Add<&PlayerMover::HandleClonesChanged>(EventManager::OnClonesAdded, this);
+    _subscriptions.Add<&PlayerMover::HandleClonesChanged>(EventManager::OnClonesRemoved, this);
 }
 
 void PlayerMover::OnDisable()
 {
-    EventManager::OnLevelStarted.Remove<&PlayerMover::HandleLevelStarted>(this);
-    EventManager::OnFightStarted.Remove<&PlayerMover::HandleFightStarted>(this);
-    EventManager::OnSquadDied.Remove<&PlayerMover::HandleSquadDied>(this);
-    EventManager::OnPlayerDied.Remove<&PlayerMover::HandlePlayerDied>(this);
-    EventManager::OnClonesAdded.Remove<&PlayerMover::HandleClonesChanged>(this);
-    EventManager::OnClonesRemoved.Remove<&PlayerMover::HandleClonesChanged>(this);
+    _subscriptions.Clear();
 }
 
 void PlayerMover::HandleLevelStarted()

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/IMoveInput.h"
 
 namespace game {
@@ -57,6 +58,7 @@ private:
     float _animationStrafe = 0;
     float _cachedFurthestX = 0;
     bool _boundsDirty = true;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

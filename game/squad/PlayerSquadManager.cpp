@@ -16,8 +16,6 @@ namespace game {
 
 namespace {
 
-engine::Ref<PlayerSquadManager> g_instance; // tests false once the roster's object is destroyed
-
 // Appends the entries of `from` that have a template while `players` holds fewer than `most`.
 void AppendWithTemplate(PlayerList& players, const PlayerList& from, std::size_t most)
 {
@@ -34,17 +32,11 @@ bool Contains(const std::vector<std::string>& ids, std::string_view id)
 
 } // namespace
 
-PlayerSquadManager* PlayerSquadManager::Instance() { return g_instance.Get(); }
-
 // ---- lifecycle ----
 
 void PlayerSquadManager::Awake()
 {
-    if (PlayerSquadManager* live = Instance(); live != nullptr && live != this) {
-        world().Destroy(gameObject());
-        return;
-    }
-    g_instance = engine::Ref<PlayerSquadManager>(this);
+    if (!_kept.Claim(*this)) return;
     world().KeepOnLoad(gameObject());
 
     if (!unlockManager) unlockManager = gameObject().GetComponent<PlayerUnlockManager>();
@@ -64,30 +56,22 @@ void PlayerSquadManager::Awake()
 
 void PlayerSquadManager::OnEnable()
 {
-    EventManager::OnAddPlayerRequested.Add<&PlayerSquadManager::HandleAddPlayerRequested>(this);
-    EventManager::OnLevelStarted.Add<&PlayerSquadManager::HandleLevelStarted>(this);
-    EventManager::OnLevelFailed.Add<&PlayerSquadManager::HandleLevelFailed>(this);
-    EventManager::OnPlayerDied.Add<&PlayerSquadManager::HandlePlayerDied>(this);
-    if (SquadSelectionManager* selection = selectionManager.Get()) {
-        selection->OnSelectionChanged.Add<&PlayerSquadManager::HandleSelectionChanged>(this);
-        _subscribedSelection = selection;
-    }
+    _subscriptions.Add<&PlayerSquadManager::HandleAddPlayerRequested>(EventManager::OnAddPlayerRequested, this);
+    _subscriptions.Add<&PlayerSquadManager::HandleLevelStarted>(EventManager::OnLevelStarted, this);
+    _subscriptions.Add<&PlayerSquadManager::HandleLevelFailed>(EventManager::OnLevelFailed, this);
+    _subscriptions.Add<&PlayerSquadManager::HandlePlayerDied>(EventManager::OnPlayerDied, this);
+    if (SquadSelectionManager* selection = selectionManager.Get())
+        _subscriptions.Add<&PlayerSquadManager::HandleSelectionChanged>(selection->OnSelectionChanged, this, selection);
 }
 
 void PlayerSquadManager::OnDisable()
 {
-    EventManager::OnAddPlayerRequested.Remove<&PlayerSquadManager::HandleAddPlayerRequested>(this);
-    EventManager::OnLevelStarted.Remove<&PlayerSquadManager::HandleLevelStarted>(this);
-    EventManager::OnLevelFailed.Remove<&PlayerSquadManager::HandleLevelFailed>(this);
-    EventManager::OnPlayerDied.Remove<&PlayerSquadManager::HandlePlayerDied>(this);
-    if (SquadSelectionManager* selection = _subscribedSelection.Get())
-        selection->OnSelectionChanged.Remove<&PlayerSquadManager::HandleSelectionChanged>(this);
-    _subscribedSelection.Reset();
+    _subscriptions.Clear();
 }
 
 void PlayerSquadManager::OnDestroy()
 {
-    if (g_instance.Get() == this) g_instance.Reset();
+    _kept.Release(*this);
 }
 
 // ---- the squad ----

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 #include "game/squad/PlayerUnlockManager.h"
 
@@ -36,7 +38,7 @@ public:
     float playerDeathDisableDelay = 1.5f;                  // seconds of game time a dead member stays visible
 
     // The live coordinator, or nullptr (also once its object has been destroyed).
-    static PlayerSquadManager* Instance();
+    static PlayerSquadManager* Instance() { return _kept.Get(); }
 
     // ---- the two components, for the squad panel's subscriptions: nullptr when absent ----
     SquadSelectionManager* SelectionManager() const { return selectionManager.Get(); }
@@ -93,7 +95,8 @@ private:
     std::vector<std::string> _carryoverIds;  // a set, in insertion order
     std::vector<std::string> _levelAddedIds; // a set, in insertion order
     std::vector<engine::Ref<Player>> _alivePlayers;
-    engine::Ref<SquadSelectionManager> _subscribedSelection; // whose OnSelectionChanged this follows
+    engine::Subscriptions _subscriptions;
+    static inline engine::KeptInstance<PlayerSquadManager> _kept;
 };
 
 } // namespace game

@@ -55,7 +55,7 @@ std::vector<std::string_view> SplitIds(std::string_view text)
 
 void PlayerUnlockManager::OnEnable()
 {
-    EventManager::OnLevelCompleted.Add<&PlayerUnlockManager::HandleLevelCompleted>(this);
+    _subscriptions.Add<&PlayerUnlockManager::HandleLevelCompleted>(EventManager::OnLevelCompleted, this);
     if (!_loaded) LoadStoredIds();
     AddStarters();
     Rebuild();
@@ -63,7 +63,7 @@ void PlayerUnlockManager::OnEnable()
 
 void PlayerUnlockManager::OnDisable()
 {
-    EventManager::OnLevelCompleted.Remove<&PlayerUnlockManager::HandleLevelCompleted>(this);
+    _subscriptions.Clear();
 }
 
 void PlayerUnlockManager::SetPlayerConfigs(const ::game::PlayerConfigs* configs)

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Notice.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/GlobalConstants.h"
 #include "game/core/Records.h"
 
@@ -66,6 +67,7 @@ private:
     PlayerList _unlockedPlayers;
     std::vector<std::string> _unlockedIds; // a set, in the order first unlocked
     bool _loaded = false;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -6,18 +6,15 @@ namespace game {
 
 void PlayerVFX::OnEnable()
 {
-    EventManager::OnClonesAdded.Add<&PlayerVFX::HandleClonesAdded>(this);
-    EventManager::OnClonesRemoved.Add<&PlayerVFX::HandleClonesRemoved>(this);
-    EventManager::OnWeaponChanged.Add<&PlayerVFX::HandleWeaponChanged>(this);
-    EventManager::OnProjectileOverrideRequested.Add<&PlayerVFX::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Add<&PlayerVFX::HandleClonesAdded>(EventManager::OnClonesAdded, this);
+    _subscriptions.Add<&PlayerVFX::HandleClonesRemoved>(EventManager::OnClonesRemoved, this);
+    _subscriptions.Add<&PlayerVFX::HandleWeaponChanged>(EventManager::OnWeaponChanged, this);
+    _subscriptions.Add<&PlayerVFX::HandleProjectileOverrideRequested>(EventManager::OnProjectileOverrideRequested, this);
 }
 
 void PlayerVFX::OnDisable()
 {
-    EventManager::OnClonesAdded.Remove<&PlayerVFX::HandleClonesAdded>(this);
-    EventManager::OnClonesRemoved.Remove<&PlayerVFX::HandleClonesRemoved>(this);
-    EventManager::OnWeaponChanged.Remove<&PlayerVFX::HandleWeaponChanged>(this);
-    EventManager::OnProjectileOverrideRequested.Remove<&PlayerVFX::HandleProjectileOverrideRequested>(this);
+    _subscriptions.Clear();
 }
 
 // The amounts and records don't change how an effect looks.

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -30,6 +31,7 @@ private:
     void HandleProjectileOverrideRequested(ProjectileConfig* projectile);
 
     static void PlayEffect(const engine::Ref<engine::GameObject>& effect);
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -9,12 +9,12 @@ namespace game {
 void SquadPlayerDamageReceiver::OnEnable()
 {
     _hitsRemaining = HitsPerClone();
-    EventManager::OnTargetedPlayerDamaged.Add<&SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged>(this);
+    _subscriptions.Add<&SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged>(EventManager::OnTargetedPlayerDamaged, this);
 }
 
 void SquadPlayerDamageReceiver::OnDisable()
 {
-    EventManager::OnTargetedPlayerDamaged.Remove<&SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged>(this);
+    _subscriptions.Clear();
 }
 
 void SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged(engine::Ref<Player> target, int32_t amount)

@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 
 namespace game {
 
@@ -29,6 +30,7 @@ private:
     int32_t HitsPerClone() const { return hitsPerClone < 1 ? 1 : hitsPerClone; }
 
     int32_t _hitsRemaining = 1; // strikes left before the next clone is consumed
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -26,12 +26,12 @@ engine::GameObject& SquadPlayerSpawner::MovementRoot() const
 void SquadPlayerSpawner::OnEnable()
 {
     CacheStartPosition();
-    EventManager::OnLevelStarted.Add<&SquadPlayerSpawner::HandleLevelStarted>(this);
+    _subscriptions.Add<&SquadPlayerSpawner::HandleLevelStarted>(EventManager::OnLevelStarted, this);
 }
 
 void SquadPlayerSpawner::OnDisable()
 {
-    EventManager::OnLevelStarted.Remove<&SquadPlayerSpawner::HandleLevelStarted>(this);
+    _subscriptions.Clear();
     // The pending list stays as it is; a later SpawnFromPlayers replaces it.
     StopRoutine(_spawnRoutine);
 }

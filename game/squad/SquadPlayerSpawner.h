@@ -15,6 +15,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -68,6 +69,7 @@ private:
     engine::Vector3 _startPosition;
     bool _hasStartPosition = false;
     engine::RoutineHandle _spawnRoutine;
+    engine::Subscriptions _subscriptions;
 };
 
 } // namespace game

@@ -4,8 +4,6 @@
 
 namespace game {
 
-SquadSelectionManager::~SquadSelectionManager() { Unsubscribe(); }
-
 void SquadSelectionManager::OnEnable()
 {
     RemoveUnqualified();
@@ -93,15 +91,9 @@ bool SquadSelectionManager::RemoveUnqualified()
 void SquadSelectionManager::Subscribe(PlayerUnlockManager* unlock)
 {
     if (unlock == nullptr) return;
-    unlock->OnUnlockedPlayersChanged.Add<&SquadSelectionManager::HandleUnlockedPlayersChanged>(this);
-    _subscribedTo = unlock;
+    _subscriptions.Add<&SquadSelectionManager::HandleUnlockedPlayersChanged>(unlock->OnUnlockedPlayersChanged, this, unlock);
 }
 
-void SquadSelectionManager::Unsubscribe()
-{
-    if (PlayerUnlockManager* unlock = _subscribedTo.Get())
-        unlock->OnUnlockedPlayersChanged.Remove<&SquadSelectionManager::HandleUnlockedPlayersChanged>(this);
-    _subscribedTo.Reset();
-}
+void SquadSelectionManager::Unsubscribe() { _subscriptions.Clear(); }
 
 } // namespace game

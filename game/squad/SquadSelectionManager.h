@@ -11,14 +11,13 @@
 #include "engine/core/Component.h"
 #include "engine/core/Notice.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscriptions.h"
 #include "game/squad/PlayerUnlockManager.h"
 
 namespace game {
 
 class SquadSelectionManager : public engine::Component {
 public:
-    ~SquadSelectionManager() override;
-
     int32_t maxSquadSize = 3;                     // MaxSquadSize reads it as at least 1
     std::vector<std::string> initialSelectionIds; // tried once, in order, at the first enabling
 
@@ -60,7 +59,7 @@ private:
     const PlayerConfigs* playerConfigs = nullptr;   // set by Configure
     std::vector<std::string> _selectedIds;
     bool _initialized = false;
-    engine::Ref<PlayerUnlockManager> _subscribedTo; // whose OnUnlockedPlayersChanged this follows
+    engine::Subscriptions _subscriptions; // OnUnlockedPlayersChanged of the unlock component held
 };
 
 } // namespace game
