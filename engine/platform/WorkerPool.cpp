@@ -1,13 +1,10 @@
 #include "engine/platform/WorkerPool.h"
 
-#include "engine/platform/Log.h"
-
 #include <algorithm>
-#include <string>
 
 namespace engine {
 
-WorkerPool::WorkerPool(unsigned threadCount)
+WorkerPool::WorkerPool(unsigned threadCount, MainThreadQueue& continuations) : _continuations(continuations)
 {
     const unsigned count = std::max(1u, threadCount);
     _threads.reserve(count);
@@ -16,21 +13,23 @@ WorkerPool::WorkerPool(unsigned threadCount)
 
 WorkerPool::~WorkerPool()
 {
-    std::deque<Job> dropped;
-    std::vector<Job> undelivered;
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        dropped.swap(_work);
-        undelivered.swap(_continuations);
+        for (Action& job : _work) _dropped.push_back(std::move(job));
+        _work.clear();
     }
     _workReady.notify_all();
-    // Destroyed outside the lock: a capture's destructor may call back into the pool.
-    dropped.clear();
-    undelivered.clear();
+    _idle.notify_all();
     for (std::thread& t : _threads) t.join();
-    // Work that was running when the stop began has queued its continuation since; drop it too.
-    _continuations.clear();
+    // Only now: a dropped capture may share something with work that was still running.
+    std::vector<Action> dropped;
+    {
+        std::lock_guard lock(_mutex);
+        dropped.swap(_dropped);
+    }
+    dropped.clear();
+    _alive.reset();
 }
 
 WorkerPool& WorkerPool::Shared()
@@ -39,20 +38,17 @@ WorkerPool& WorkerPool::Shared()
     return pool;
 }
 
-void WorkerPool::Post(Job work)
+void WorkerPool::Post(Action job)
 {
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) return;
-        _work.push_back(std::move(work));
+        if (_stopping) {
+            _dropped.push_back(std::move(job));
+            return;
+        }
+        _work.push_back(std::move(job));
     }
     _workReady.notify_one();
-}
-
-void WorkerPool::Deliver(Job continuation)
-{
-    std::lock_guard lock(_mutex);
-    _continuations.push_back(std::move(continuation));
 }
 
 void WorkerPool::WorkerLoop()
@@ -61,7 +57,7 @@ void WorkerPool::WorkerLoop()
     for (;;) {
         _workReady.wait(lock, [this] { return _stopping || !_work.empty(); });
         if (_stopping) return;
-        Job job = std::move(_work.front());
+        Action job = std::move(_work.front());
         _work.pop_front();
         ++_running;
         lock.unlock();
@@ -71,26 +67,6 @@ void WorkerPool::WorkerLoop()
         --_running;
         if (_running == 0 && _work.empty()) _idle.notify_all();
     }
-}
-
-size_t WorkerPool::DrainContinuations()
-{
-    std::vector<Job> ready;
-    {
-        std::lock_guard lock(_mutex);
-        ready.swap(_continuations);
-    }
-    for (Job& continuation : ready) {
-        try {
-            continuation();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("WorkerPool: a continuation threw: ") + e.what());
-        } catch (...) {
-            Log::Error("WorkerPool: a continuation threw an unknown exception");
-        }
-        continuation = nullptr;
-    }
-    return ready.size();
 }
 
 void WorkerPool::WaitIdleForTests()

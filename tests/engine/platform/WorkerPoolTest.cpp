@@ -1,9 +1,12 @@
 #include "engine/platform/WorkerPool.h"
 
+#include "engine/platform/MainThread.h"
+
 #include "PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -44,7 +48,8 @@ private:
 
 TEST(WorkerPoolTest, WorkRunsOnAWorkerAndTheContinuationOnlyInsideDrain)
 {
-    WorkerPool pool(2);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(2, queue);
     const std::thread::id mainThread = std::this_thread::get_id();
     std::thread::id workThread;
     std::thread::id continuationThread;
@@ -60,15 +65,16 @@ TEST(WorkerPoolTest, WorkRunsOnAWorkerAndTheContinuationOnlyInsideDrain)
     EXPECT_NE(workThread, mainThread);
     EXPECT_EQ(received, 0) << "finished work waits for the drain";
 
-    EXPECT_EQ(pool.DrainContinuations(), 1u);
+    EXPECT_EQ(queue.Drain(), 1u);
     EXPECT_EQ(received, 42);
     EXPECT_EQ(continuationThread, mainThread);
-    EXPECT_EQ(pool.DrainContinuations(), 0u) << "a continuation runs once";
+    EXPECT_EQ(queue.Drain(), 0u) << "a continuation runs once";
 }
 
 TEST(WorkerPoolTest, ExceptionsFromWorkReachTheContinuationAsFailures)
 {
-    WorkerPool pool(1);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(1, queue);
     std::vector<std::string> errors;
     std::vector<bool> oks;
     auto record = [&](auto result) {
@@ -82,7 +88,7 @@ TEST(WorkerPoolTest, ExceptionsFromWorkReachTheContinuationAsFailures)
     pool.Run([] { throw std::logic_error("void work failed"); }, record);
     pool.Run([] { return std::string("fine"); }, record);
     pool.WaitIdleForTests();
-    pool.DrainContinuations();
+    queue.Drain();
 
     EXPECT_EQ(oks, (std::vector<bool>{false, false, true, false, true}));
     EXPECT_EQ(errors, (std::vector<std::string>{"cache file is not JSON", "unknown exception", "", "void work failed", ""}));
@@ -90,11 +96,12 @@ TEST(WorkerPoolTest, ExceptionsFromWorkReachTheContinuationAsFailures)
 
 TEST(WorkerPoolTest, SingleWorkerKeepsSubmissionOrder)
 {
-    WorkerPool pool(1);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(1, queue);
     std::vector<int> order;
     for (int i = 0; i < 20; ++i) pool.Run([i] { return i; }, [&order](Result<int> r) { order.push_back(r.Value()); });
     pool.WaitIdleForTests();
-    pool.DrainContinuations();
+    queue.Drain();
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
@@ -102,32 +109,35 @@ TEST(WorkerPoolTest, SingleWorkerKeepsSubmissionOrder)
 
 TEST(WorkerPoolTest, ManyJobsOnManyThreadsEachDeliverOnce)
 {
-    WorkerPool pool(4);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(4, queue);
     constexpr int jobs = 500;
     std::vector<int> hits(jobs, 0);
     for (int i = 0; i < jobs; ++i)
         pool.Run([i] { return i; }, [&hits](Result<int> r) { ++hits[r.Value()]; });
     pool.WaitIdleForTests();
-    EXPECT_EQ(pool.DrainContinuations(), static_cast<size_t>(jobs));
+    EXPECT_EQ(queue.Drain(), static_cast<size_t>(jobs));
     EXPECT_EQ(hits, std::vector<int>(jobs, 1));
 }
 
 TEST(WorkerPoolTest, MoveOnlyWorkAndResults)
 {
-    WorkerPool pool(1);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(1, queue);
     auto payload = std::make_unique<int>(5);
     std::unique_ptr<int> received;
     pool.Run([p = std::move(payload)]() mutable { *p += 1; return std::move(p); },
              [&received](Result<std::unique_ptr<int>> r) { received = std::move(r).Value(); });
     pool.WaitIdleForTests();
-    pool.DrainContinuations();
+    queue.Drain();
     ASSERT_TRUE(received);
     EXPECT_EQ(*received, 6);
 }
 
 TEST(WorkerPoolTest, WorkQueuedFromWorkAndFromAContinuationIsDelivered)
 {
-    WorkerPool pool(2);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(2, queue);
     std::vector<std::string> log;
     pool.Run(
         [&pool, &log] {
@@ -139,12 +149,12 @@ TEST(WorkerPoolTest, WorkQueuedFromWorkAndFromAContinuationIsDelivered)
             pool.Run([] { return 3; }, [&log](Result<int>) { log.push_back("from continuation"); });
         });
     pool.WaitIdleForTests();
-    EXPECT_EQ(pool.DrainContinuations(), 2u);
+    EXPECT_EQ(queue.Drain(), 2u);
     EXPECT_EQ(log.size(), 2u);
 
     // Queued during the drain, so it waits for the next one.
     pool.WaitIdleForTests();
-    EXPECT_EQ(pool.DrainContinuations(), 1u);
+    EXPECT_EQ(queue.Drain(), 1u);
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log.back(), "from continuation");
 }
@@ -152,72 +162,122 @@ TEST(WorkerPoolTest, WorkQueuedFromWorkAndFromAContinuationIsDelivered)
 TEST(WorkerPoolTest, ThrowingContinuationIsLoggedAndTheOthersStillRun)
 {
     LogCapture capture;
-    WorkerPool pool(1);
+    MainThreadQueue queue(1000);
+    WorkerPool pool(1, queue);
     int ran = 0;
     pool.Run([] { return 1; }, [&ran](Result<int>) { ++ran; });
     pool.Run([] { return 2; }, [](Result<int>) { throw std::runtime_error("handler broke"); });
     pool.Run([] { return 3; }, [&ran](Result<int>) { ++ran; });
     pool.WaitIdleForTests();
 
-    EXPECT_EQ(pool.DrainContinuations(), 3u);
+    EXPECT_EQ(queue.Drain(), 3u);
     EXPECT_EQ(ran, 2);
     const auto errors = capture.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].text.find("handler broke"), std::string::npos) << errors[0].text;
 }
 
-TEST(WorkerPoolTest, UndrainedContinuationsAreDroppedAtDestruction)
+// Writes the thread it is destroyed on into `where`; a moved-from copy writes nothing.
+struct DeathPlace {
+    std::thread::id* where = nullptr;
+    explicit DeathPlace(std::thread::id* w) : where(w) {}
+    DeathPlace(DeathPlace&& o) noexcept : where(std::exchange(o.where, nullptr)) {}
+    DeathPlace& operator=(DeathPlace&&) = delete;
+    ~DeathPlace()
+    {
+        if (where) *where = std::this_thread::get_id();
+    }
+};
+
+TEST(WorkerPoolTest, CapturesDieWhereTheyRanWhicheverThreadCallsRun)
 {
+    constexpr int Jobs = 10000;
+    MainThreadQueue queue(Jobs);
+    WorkerPool pool(2, queue);
+    std::vector<std::thread::id> workDied(Jobs);
+    std::vector<std::thread::id> workRan(Jobs);
+    std::vector<std::thread::id> continuationDied(Jobs);
+    std::atomic<int> drained{0};
+    // Run from a thread of its own while the main thread drains, so a share of a continuation kept
+    // by the caller would outlive the drain.
+    std::thread caller([&] {
+        for (int i = 0; i < Jobs; ++i)
+            pool.Run([i, &workRan, guard = DeathPlace(&workDied[i])] { workRan[i] = std::this_thread::get_id(); },
+                     [&drained, guard = DeathPlace(&continuationDied[i])](Result<void>) { drained.fetch_add(1); });
+    });
+    while (drained.load() < Jobs) queue.Drain();
+    caller.join();
+
+    const std::thread::id mainThread = std::this_thread::get_id();
+    for (int i = 0; i < Jobs; ++i) {
+        ASSERT_EQ(workDied[i], workRan[i]) << "job " << i << ": the work's captures died away from its worker";
+        ASSERT_EQ(continuationDied[i], mainThread) << "job " << i << ": the continuation's captures died off the draining thread";
+    }
+}
+
+TEST(WorkerPoolTest, ContinuationsLeftInTheQueueAreDroppedByTheDrainOnceThePoolIsGone)
+{
+    MainThreadQueue queue(1000);
     auto tracker = std::make_shared<int>(0);
     bool called = false;
     {
-        WorkerPool pool(2);
+        WorkerPool pool(2, queue);
         pool.Run([tracker] { return 1; }, [tracker, &called](Result<int>) { called = true; });
         pool.WaitIdleForTests();
-        EXPECT_GT(tracker.use_count(), 1);
     }
+    EXPECT_EQ(tracker.use_count(), 2) << "the continuation waits in the queue";
+    EXPECT_EQ(queue.Drain(), 1u);
     EXPECT_FALSE(called);
-    EXPECT_EQ(tracker.use_count(), 1) << "the dropped callables were destroyed";
+    EXPECT_EQ(tracker.use_count(), 1) << "the drain destroyed the dropped continuation";
 }
 
-// Releases a gate when destroyed: lets a test see the moment queued work is dropped.
-struct OpensGateWhenDropped {
-    std::shared_ptr<Gate> gate;
-    ~OpensGateWhenDropped()
-    {
-        if (gate) gate->Open();
-    }
-    OpensGateWhenDropped(std::shared_ptr<Gate> g) : gate(std::move(g)) {}
-    OpensGateWhenDropped(OpensGateWhenDropped&& o) noexcept : gate(std::move(o.gate)) {}
-};
-
-TEST(WorkerPoolTest, DestructionFinishesRunningWorkAndDropsQueuedWork)
+TEST(WorkerPoolTest, ShutdownFinishesRunningWorkThenDropsQueuedWorkOnTheDestroyingThread)
 {
-    auto started = std::make_shared<Gate>();
-    auto dropped = std::make_shared<Gate>();
-    bool runningWorkFinished = false;
+    MainThreadQueue queue(1000);
+    std::atomic<bool> running{false};
+    Gate started;
     bool queuedWorkRan = false;
     bool anyContinuation = false;
-    bool releasedByDrop = false;
+    std::thread::id queuedDied;
+    std::thread::id postedDuringShutdownDied;
+    bool runningWhenQueuedDied = true;
+    // Notes whether the running work was still going when a dropped job's captures died.
+    struct Witness {
+        std::atomic<bool>* running;
+        bool* seen;
+        DeathPlace place;
+        Witness(std::atomic<bool>* r, bool* s, std::thread::id* w) : running(r), seen(s), place(w) {}
+        Witness(Witness&& o) noexcept : running(o.running), seen(std::exchange(o.seen, nullptr)), place(std::move(o.place)) {}
+        ~Witness()
+        {
+            if (seen) *seen = running->load();
+        }
+    };
     {
-        WorkerPool pool(1);
-        // The only worker blocks until the queued job behind it is destroyed, so that job can only
-        // be dropped, never run, and the destructor must not wait for it.
+        WorkerPool pool(1, queue);
+        // The only worker stays busy until the shutdown has begun, so the job queued behind it can
+        // only be dropped; the busy work then posts once more, into a pool that is stopping.
         pool.Run(
-            [&, started, dropped] {
-                started->Open();
-                releasedByDrop = dropped->Wait();
-                runningWorkFinished = true;
+            [&] {
+                running = true;
+                started.Open();
+                pool.WaitIdleForTests(); // returns once the shutdown begins
+                pool.Run([guard = DeathPlace(&postedDuringShutdownDied)] {}, [&](Result<void>) { anyContinuation = true; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                running = false;
             },
             [&](Result<void>) { anyContinuation = true; });
-        ASSERT_TRUE(started->Wait());
-        pool.Run([&, guard = OpensGateWhenDropped(dropped)] { queuedWorkRan = true; },
+        ASSERT_TRUE(started.Wait());
+        pool.Run([&, witness = Witness(&running, &runningWhenQueuedDied, &queuedDied)] { queuedWorkRan = true; },
                  [&](Result<void>) { anyContinuation = true; });
     }
-    EXPECT_TRUE(releasedByDrop) << "the queued job was not dropped at destruction";
-    EXPECT_TRUE(runningWorkFinished);
+    queue.Drain();
+    const std::thread::id mainThread = std::this_thread::get_id();
     EXPECT_FALSE(queuedWorkRan);
     EXPECT_FALSE(anyContinuation);
+    EXPECT_FALSE(runningWhenQueuedDied) << "the queued job was destroyed while the running work still ran";
+    EXPECT_EQ(queuedDied, mainThread);
+    EXPECT_EQ(postedDuringShutdownDied, mainThread) << "work posted during the shutdown died on the worker";
 }
 
 TEST(WorkerPoolTest, SharedPoolIsOneInstanceWithWorkers)
@@ -228,7 +288,7 @@ TEST(WorkerPoolTest, SharedPoolIsOneInstanceWithWorkers)
     int value = 0;
     shared.Run([] { return 9; }, [&value](Result<int> r) { value = r.Value(); });
     shared.WaitIdleForTests();
-    shared.DrainContinuations();
+    MainThreadQueue::Main().Drain();
     EXPECT_EQ(value, 9);
 }
 
