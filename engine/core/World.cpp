@@ -1,5 +1,7 @@
 #include "engine/core/World.h"
 
+#include "engine/platform/MainThread.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -57,6 +59,9 @@ void World::Step(double unscaledSeconds)
     RunSystems(FramePhase::Animate);
     UpdateComponents(true);
     RunSystems(FramePhase::Late);
+    // Other threads' results join after the frame's own work has settled: what they destroy goes with
+    // this frame's flush, what they create starts next frame, like anything else made late.
+    MainThreadQueue::Main().Drain();
     auto endOfFrame = std::move(_endOfFrame);
     _endOfFrame.clear();
     for (auto& action : endOfFrame) action();

@@ -1,5 +1,6 @@
 #include "engine/platform/MainThread.h"
 
+#include "engine/core/World.h"
 #include "PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,39 @@ TEST(MainThreadQueueTest, ActionsFromManyThreadsArriveOnceEachInEachThreadsOrder
     for (int t = 0; t < Threads; ++t) EXPECT_EQ(arrived[t], expected) << "thread " << t;
     ASSERT_EQ(diedOn.size(), static_cast<std::size_t>(Threads * PerThread));
     for (const std::thread::id& id : diedOn) ASSERT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(MainThreadQueueTest, TheWorldRunsTheMainQueueOnceAFrameUpToItsCap)
+{
+    World world;
+    MainThreadQueue& main = MainThreadQueue::Main();
+    main.Drain(); // whatever an earlier test left
+    const std::size_t cap = main.MaxActionsPerDrain();
+    int ran = 0;
+    std::thread([&] {
+        for (std::size_t i = 0; i < cap + 5; ++i) main.Post([&ran] { ++ran; });
+    }).join();
+    EXPECT_EQ(ran, 0) << "posting runs nothing";
+
+    world.Step(1.0 / 60.0);
+    EXPECT_EQ(ran, static_cast<int>(cap));
+    world.Step(1.0 / 60.0);
+    EXPECT_EQ(ran, static_cast<int>(cap + 5));
+}
+
+TEST(MainThreadQueueTest, WhatAnActionOfTheFrameDestroysIsGoneWhenTheFrameEnds)
+{
+    World world;
+    MainThreadQueue& main = MainThreadQueue::Main();
+    main.Drain();
+    GameObject& doomed = world.CreateObject("doomed");
+    Ref<GameObject> ref(&doomed);
+    main.Post([&world, ref] {
+        if (GameObject* o = ref.Get()) world.Destroy(*o);
+    });
+    world.Step(1.0 / 60.0);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(world.FindObject("doomed"), nullptr);
 }
 
 } // namespace
