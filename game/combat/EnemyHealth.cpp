@@ -100,7 +100,9 @@ void EnemyHealth::Die()
     if (Enemy* enemy = _enemy.Get(); enemy != nullptr && enemy->CurrentState() != Enemy::EnemyState::Dead)
         enemy->HandleDeath();
     SetHealthBarVisible(false);
-    EventManager::TriggerEnemyDied();
+    // An enemy left over from a level that was left counts for no level, least of all the next one.
+    const EnemyPoolManager* pool = EnemyPoolManager::Instance();
+    if (pool == nullptr || !pool->IsLeftOver(&gameObject())) EventManager::TriggerEnemyDied();
     // A subscriber may have released or destroyed this enemy meanwhile: then nothing is left to return.
     if (IsActiveAndEnabled()) StartRoutine(ReturnToPoolAfterDelay());
 }

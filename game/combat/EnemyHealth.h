@@ -2,7 +2,8 @@
 // An enemy's hit points for one spawn. A hit counts the points down (saturating: a bomb's
 // 2147483647 on any health ends far below zero, never wrapping), flashes the listed renderers
 // through their "_Flicker" float and refreshes the optional health bar. At zero or below the
-// enemy dies once: collider off, state Dead, OnEnemyDied, and back to the enemy pool
+// enemy dies once: collider off, state Dead, OnEnemyDied (none for an enemy the pool holds as left
+// over from a level already left), and back to the enemy pool
 // returnToPoolDelay seconds of game time later. Each activation restores everything.
 
 #include <cstdint>

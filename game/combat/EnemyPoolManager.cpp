@@ -79,6 +79,8 @@ void EnemyPoolManager::HandleLevelStarted()
 {
     // Creations asked for by the level before this one are late from now on.
     ++_levelEpoch;
+    // Left alone, the rest of a large staged set would march and die in the new level.
+    RemoveStagedNow();
     RestartPrewarm();
 }
 
@@ -93,6 +95,19 @@ void EnemyPoolManager::LeaveLevel()
     const std::vector<engine::Ref<engine::GameObject>> active = _activeEnemies;
     for (const engine::Ref<engine::GameObject>& enemy : active) EnqueueStagedRelease(enemy);
     TrimInactivePoolStaged(std::max(0, inactiveRetainPerType));
+}
+
+void EnemyPoolManager::RemoveStagedNow()
+{
+    std::deque<engine::Ref<engine::GameObject>> staged = std::move(_stagedReleaseQueue);
+    _stagedReleaseQueue.clear();
+    for (const engine::Ref<engine::GameObject>& enemy : staged) {
+        _queuedForRelease.erase(IdOf(enemy));
+        // Inactive at once: its destruction waits for the end of the frame, its strikes must not.
+        if (engine::GameObject* object = enemy.Get(); object != nullptr && !object->IsBeingDestroyed())
+            object->SetActive(false);
+        ReleaseTrackedInstance(enemy);
+    }
 }
 
 // ---- spawning ----
@@ -196,6 +211,7 @@ void EnemyPoolManager::ActivateEnemy(engine::GameObject& enemy)
 {
     enemy.SetActive(true);
     const ObjectId id = IdOf(&enemy);
+    if (auto origin = _origins.find(id); origin != _origins.end()) origin->second.level = _levelEpoch;
     if (std::none_of(_activeEnemies.begin(), _activeEnemies.end(),
                      [id](const engine::Ref<engine::GameObject>& e) { return IdOf(e) == id; }))
         _activeEnemies.emplace_back(&enemy);
@@ -253,6 +269,14 @@ int32_t EnemyPoolManager::GetActiveEnemyHealth(std::vector<EnemyHealth*>* result
         if (health != nullptr && !health->IsDead()) results->push_back(health);
     }
     return SaturatingCount(results->size());
+}
+
+bool EnemyPoolManager::IsLeftOver(const engine::Ref<engine::GameObject>& enemy) const
+{
+    const ObjectId id = IdOf(enemy);
+    if (_queuedForRelease.contains(id)) return true;
+    const auto origin = _origins.find(id);
+    return origin != _origins.end() && origin->second.level != _levelEpoch;
 }
 
 std::size_t EnemyPoolManager::InactiveCount(const engine::AssetKey& reference) const

@@ -10,6 +10,10 @@
 // completes after that level was left (cleanup, main menu, or another level started) joins the
 // pool inactive instead, uncounted, so it never shows in the next level or the menu.
 //
+// Left-overs: enemies staged at a cleanup stay in the scene, able to be hit, while they wait their
+// turn to be destroyed. Whatever is still staged when the next level starts is removed then, and
+// the death of an enemy handed out for a level that has been left counts for no level (IsLeftOver).
+//
 // Returned objects are valid for the current frame; hold an engine::Ref across frames.
 
 #include <cstdint>
@@ -72,6 +76,9 @@ public:
     std::size_t StagedCount() const { return _stagedReleaseQueue.size(); } // waiting to be destroyed
     std::size_t TrackedCount() const { return _instanceHandles.size(); }  // enemies whose creation handle is held
     std::size_t PendingCreations() const { return _pendingCreations.size(); } // creations still in flight
+    // True for an enemy staged for destruction or handed out for a level that has been left or
+    // replaced since; false for the current level's enemies and for objects the pool does not know.
+    bool IsLeftOver(const engine::Ref<engine::GameObject>& enemy) const;
 
     // ---- trimming ----
     // Stages every pooled enemy beyond `retainPerType` per template (negative: inactiveRetainPerType).
@@ -89,6 +96,7 @@ private:
     struct Origin {
         engine::Ref<engine::GameObject> object;
         std::string key;
+        uint32_t level = 0; // _levelEpoch at its last activation
     };
     struct PendingCreation {
         engine::InstantiateHandle handle;
@@ -120,6 +128,7 @@ private:
     engine::Routine PrewarmRoutine();
 
     void LeaveLevel();
+    void RemoveStagedNow();
     void EnqueueStagedRelease(const engine::Ref<engine::GameObject>& enemy);
     void EnsureStagedReleaseRoutine();
     engine::Routine StagedReleaseRoutine();

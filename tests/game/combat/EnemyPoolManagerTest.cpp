@@ -211,12 +211,11 @@ TEST_F(EnemyPoolManagerTest, TheLivingListLeavesOutDeadAndStagedEnemies)
     ASSERT_EQ(living.size(), 1u);
     EXPECT_EQ(&living[0]->gameObject(), current[0].Get());
 
-    // A staged enemy is still in the scene and can be hit; its death counts but it is not listed.
+    // A staged enemy is still in the scene and can be hit, but it is not listed.
     ASSERT_TRUE(leftBehind[2]);
     EXPECT_TRUE(leftBehind[2]->ActiveInHierarchy());
-    const int diedBefore = hub->died;
     Kill(*leftBehind[2]->GetComponent<Enemy>());
-    EXPECT_EQ(hub->died, diedBefore + 1);
+    EXPECT_TRUE(leftBehind[2]->GetComponent<EnemyHealth>()->IsDead());
     EXPECT_EQ(pool.GetActiveEnemyHealth(&living), 1);
 
     logLines.clear();
@@ -434,6 +433,65 @@ TEST_F(EnemyPoolManagerTest, ALateArrivalAfterItsLevelWasLeftJoinsThePoolInactiv
         EXPECT_TRUE(reused->ActiveInHierarchy());
         EXPECT_EQ(hub->spawned, 1);
         EXPECT_EQ(builds["Walker"], 1);
+    }
+}
+
+// ---- left-overs of a level that was left ----
+
+// Staged enemies wait their turn in the scene; none of them may fight, or count, in the next level.
+TEST_F(EnemyPoolManagerTest, WhatIsStillStagedWhenTheNextLevelStartsGoesThenAndNoLeftOverDeathCounts)
+{
+    const engine::AssetKey key = EnemyTemplate("Walker");
+    struct Case {
+        const char* name;
+        void (*leave)();
+        bool staged;
+    };
+    const Case cases[] = {
+        {"level cleanup", [] { EventManager::TriggerLevelCleanupRequested(); }, true},
+        {"main menu", [] { EventManager::TriggerMainMenuSceneShown(); }, true},
+        {"the next level started without either", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshWorld();
+        EnemyPoolManager& pool = CreatePool(key);
+        pool.stagedReleaseBudgetPerFrame = 1;
+        EventManager::TriggerLevelStarted();
+        const Objects old = SpawnMany(pool, key, 6);
+        Kill(*old[0]->GetComponent<Enemy>());
+        EXPECT_EQ(hub->died, 1) << "a death in its own level counts";
+
+        DuringNextFrame(c.leave);
+        Frames(1);
+        if (c.staged) {
+            ASSERT_GT(pool.StagedCount(), 0u);
+            ASSERT_TRUE(old[5]);
+            Kill(*old[5]->GetComponent<Enemy>());
+            EXPECT_TRUE(old[5]->GetComponent<EnemyHealth>()->IsDead()) << "a staged enemy can still be hit";
+            EXPECT_EQ(hub->died, 1) << "but its death counts for no level";
+        }
+
+        EventManager::TriggerLevelStarted();
+        if (c.staged) {
+            EXPECT_EQ(pool.StagedCount(), 0u) << "the rest of the staged set goes at the level start";
+            for (const auto& enemy : old) {
+                if (!enemy) continue; // destroyed in its turn before the level start
+                EXPECT_FALSE(enemy->ActiveInHierarchy()) << "nothing left over marches in the new level";
+            }
+            Frames(1);
+            EXPECT_EQ(Alive(old), 0);
+            EXPECT_EQ(Assets().OutstandingHandles(), 0u);
+        } else {
+            Kill(*old[5]->GetComponent<Enemy>());
+            EXPECT_EQ(hub->died, 1) << "an enemy handed out for the level before counts for no level";
+        }
+
+        Enemy* current = Spawn(pool, key);
+        ASSERT_NE(current, nullptr);
+        EXPECT_FALSE(pool.IsLeftOver(&current->gameObject()));
+        Kill(*current);
+        EXPECT_EQ(hub->died, 2) << "the new level's own enemy counts";
     }
 }
 
