@@ -321,13 +321,22 @@ engine::Routine EnemyPoolManager::PrewarmRoutine()
     }
     const int32_t toCreate = std::max(0, SaturatingSub(initialPoolSize, tracked));
     const int32_t budget = std::max(1, prewarmBudgetPerFrame);
+    // The budget counts creations started in one frame. A creation that completes later has already
+    // waited its frame (a wait never ends in the frame it began); another wait would halve the rate.
+    int32_t startedThisFrame = 0;
     for (int32_t i = 0; i < toCreate; ++i) {
+        if (startedThisFrame == budget) {
+            co_await engine::NextFrame();
+            startedThisFrame = 0;
+        }
+        ++startedThisFrame;
         engine::InstantiateHandle handle = StartCreation(*entry, false, false, {}, {});
-        if (handle.IsDone())
+        if (handle.IsDone()) {
             HandleCreationResult(handle, key, false, {}, {});
-        else
+        } else {
             co_await engine::WaitFor(handle); // its completion handler puts it in the pool
-        if ((i + 1) % budget == 0) co_await engine::NextFrame();
+            startedThisFrame = 0;
+        }
     }
     _prewarmRoutine.Reset();
 }

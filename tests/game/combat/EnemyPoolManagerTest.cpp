@@ -336,36 +336,53 @@ TEST_F(EnemyPoolManagerTest, ATrimKeepsTheRequestedNumberPerTemplate)
 
 // ---- prewarm ----
 
-TEST_F(EnemyPoolManagerTest, APrewarmTopsUpTheTrackedDefaultEnemiesOnePerFrameAfterItsDelay)
+// Builds per frame from the frame after the level start. A load that completes a frame later, as
+// the game's do, has already waited its frame: it must not wait another for the budget.
+TEST_F(EnemyPoolManagerTest, APrewarmTopsUpTheTrackedDefaultEnemiesWithinItsBudgetPerFrameAfterItsDelay)
 {
     const engine::AssetKey key = EnemyTemplate("Walker");
-    EnemyPoolManager& pool = CreatePool(key, 10);
-    pool.inactiveRetainPerType = 6;
-    const Objects enemies = SpawnMany(pool, key, 8);
-    for (const auto& e : enemies) pool.ReleaseEnemy(e.Get());
-    EventManager::TriggerLevelCleanupRequested(); // 6 stay tracked, 2 are staged
-    Frames(3);
-    ASSERT_EQ(pool.TrackedCount(), 6u);
-    builds.clear();
-    hub->spawned = 0;
+    struct Case {
+        const char* name;
+        bool completesInsideCall;
+        int32_t budget;
+        std::vector<int> buildsPerFrame;
+    };
+    const Case cases[] = {
+        {"inside the call, 1 per frame", true, 1, {0, 0, 1, 1, 1, 1, 0, 0}},
+        {"a frame later, 1 per frame", false, 1, {0, 0, 0, 1, 1, 1, 1, 0}},
+        {"inside the call, 2 per frame", true, 2, {0, 0, 2, 2, 0, 0, 0, 0}},
+        {"a frame later, 2 per frame: one awaited at a time", false, 2, {0, 0, 0, 1, 1, 1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshWorld();
+        EnemyPoolManager& pool = CreatePool(key, 10);
+        pool.inactiveRetainPerType = 6;
+        pool.prewarmBudgetPerFrame = c.budget;
+        const Objects enemies = SpawnMany(pool, key, 8);
+        for (const auto& e : enemies) pool.ReleaseEnemy(e.Get());
+        EventManager::TriggerLevelCleanupRequested(); // 6 stay tracked, 2 are staged
+        Frames(3);
+        ASSERT_EQ(pool.TrackedCount(), 6u);
+        builds.clear();
+        hub->spawned = 0;
+        Assets().SetCompleteInsideCall(c.completesInsideCall);
 
-    // The gameplay scene start announces the scene and the level in one frame: one prewarm.
-    EventManager::TriggerGameplaySceneShown();
-    EventManager::TriggerLevelStarted();
-    const int64_t startFrame = world->time().frameCount;
-    std::vector<int64_t> creationFrames;
-    for (int frame = 0; frame < 12; ++frame) {
-        const int before = builds["Walker"];
-        Frames(1);
-        for (int n = before; n < builds["Walker"]; ++n) creationFrames.push_back(world->time().frameCount);
+        // The gameplay scene start announces the scene and the level in one frame: one prewarm.
+        EventManager::TriggerGameplaySceneShown();
+        EventManager::TriggerLevelStarted();
+        std::vector<int> perFrame;
+        for (std::size_t frame = 0; frame < c.buildsPerFrame.size(); ++frame) {
+            const int before = builds["Walker"];
+            Frames(1);
+            perFrame.push_back(builds["Walker"] - before);
+        }
+        // A frame, then 0.35 s of game time from that frame: the first frame at or past it is the third.
+        EXPECT_EQ(perFrame, c.buildsPerFrame);
+        EXPECT_EQ(pool.InactiveCount(key), 10u);
+        EXPECT_EQ(pool.ActiveCount(), 0u);
+        EXPECT_EQ(hub->spawned, 0) << "prewarmed enemies join the pool uncounted";
     }
-    ASSERT_EQ(creationFrames.size(), 4u);
-    for (std::size_t i = 1; i < creationFrames.size(); ++i) EXPECT_EQ(creationFrames[i], creationFrames[i - 1] + 1);
-    // A frame, then 0.35 s of game time from that frame: the first frame at or past it is the third.
-    EXPECT_EQ(creationFrames.front(), startFrame + 3);
-    EXPECT_EQ(pool.InactiveCount(key), 10u);
-    EXPECT_EQ(pool.ActiveCount(), 0u);
-    EXPECT_EQ(hub->spawned, 0) << "prewarmed enemies join the pool uncounted";
 }
 
 TEST_F(EnemyPoolManagerTest, APrewarmWithoutADefaultEnemyWarns)
