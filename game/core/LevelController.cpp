@@ -52,6 +52,29 @@ engine::Vector3 GetWaveOffset(const LevelConfig::LevelEvent& levelEvent)
     return {ox, 0.0f, oz};
 }
 
+// The single pickups: which template of the level each kind places, and what is said without one.
+struct PowerupPlacement {
+    LevelEventType kind;
+    engine::AssetKey LevelConfig::*prefab;
+    const char* missingPrefabWarning;
+};
+
+constexpr PowerupPlacement PowerupPlacements[] = {
+    {LevelEventType::WeaponPowerup, &LevelConfig::weaponPowerupPrefab, "Weapon powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::BulletPowerup, &LevelConfig::bulletPowerupPrefab, "Bullet powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::BulletMultiplierGate, &LevelConfig::bulletMultiplierGatePrefab,
+     "Bullet multiplier gate prefab not assigned on LevelConfig."},
+    {LevelEventType::ClonePowerup, &LevelConfig::clonePowerupPrefab, "Clone powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::ClonePowerupStatic, &LevelConfig::clonePowerupStaticPrefab,
+     "Static clone powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::EmptyPowerup, &LevelConfig::emptyPowerupPrefab, "Empty powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::AddPlayerPowerup, &LevelConfig::addPlayerPowerupPrefab,
+     "Add player powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::BombPowerup, &LevelConfig::bombPowerupPrefab, "Bomb powerup prefab not assigned on LevelConfig."},
+    {LevelEventType::FighterJetPowerup, &LevelConfig::fighterJetPowerupPrefab,
+     "Fighter jet powerup prefab not assigned on LevelConfig."},
+};
+
 } // namespace
 
 // ---- subscriptions ----
@@ -125,40 +148,18 @@ engine::Routine LevelController::DispatchRoutine()
 
 void LevelController::DispatchEvent(const LevelConfig::LevelEvent& e)
 {
-    const LevelConfig& c = *_currentConfig;
     switch (e.eventType) {
-    case LevelEventType::WeaponPowerup:
-        PlacePowerup(e, c.weaponPowerupPrefab, "Weapon powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::BulletPowerup:
-        PlacePowerup(e, c.bulletPowerupPrefab, "Bullet powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::BulletMultiplierGate:
-        PlacePowerup(e, c.bulletMultiplierGatePrefab, "Bullet multiplier gate prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::ClonePowerup:
-        PlacePowerup(e, c.clonePowerupPrefab, "Clone powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::ClonePowerupStatic:
-        PlacePowerup(e, c.clonePowerupStaticPrefab, "Static clone powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::PowerupLane: QueuePowerupLane(e); break;
-    case LevelEventType::EnemyGroup: StartEnemyGroupSpawn(e); break;
-    case LevelEventType::EnemyWave: StartWave(e); break;
-    case LevelEventType::EmptyPowerup:
-        PlacePowerup(e, c.emptyPowerupPrefab, "Empty powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::AddPlayerPowerup:
-        PlacePowerup(e, c.addPlayerPowerupPrefab, "Add player powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::BombPowerup:
-        PlacePowerup(e, c.bombPowerupPrefab, "Bomb powerup prefab not assigned on LevelConfig.");
-        break;
-    case LevelEventType::FighterJetPowerup:
-        PlacePowerup(e, c.fighterJetPowerupPrefab, "Fighter jet powerup prefab not assigned on LevelConfig.");
-        break;
-    default: break; // a value outside the enum dispatches nothing
+    case LevelEventType::PowerupLane: QueuePowerupLane(e); return;
+    case LevelEventType::EnemyGroup: StartEnemyGroupSpawn(e); return;
+    case LevelEventType::EnemyWave: StartWave(e); return;
+    default: break;
     }
+    for (const PowerupPlacement& placement : PowerupPlacements)
+        if (placement.kind == e.eventType) {
+            PlacePowerup(e, _currentConfig->*placement.prefab, placement.missingPrefabWarning);
+            return;
+        }
+    // A value outside the enum dispatches nothing.
 }
 
 engine::GameObject* LevelController::TryGetSlot(const LevelConfig::LevelEvent& levelEvent) const
@@ -185,12 +186,7 @@ void LevelController::PlacePowerup(const LevelConfig::LevelEvent& levelEvent, co
         return;
     }
     const engine::Transform& pose = anchor->transform();
-    if (engine::GameObject* powerup = spawner->Spawn(prefab, pose.GetPosition(), pose.GetRotation()))
-        ConfigurePowerup(*powerup, levelEvent);
-}
-
-void LevelController::ConfigurePowerup(engine::GameObject& /*powerup*/, const LevelConfig::LevelEvent& /*levelEvent*/)
-{
+    spawner->Spawn(prefab, pose.GetPosition(), pose.GetRotation());
 }
 
 void LevelController::QueuePowerupLane(const LevelConfig::LevelEvent& levelEvent)

@@ -77,9 +77,6 @@ private:
     void DispatchEvent(const LevelConfig::LevelEvent& levelEvent);
     void PlacePowerup(const LevelConfig::LevelEvent& levelEvent, const engine::AssetKey& prefab,
                       const char* missingPrefabWarning);
-    // Hands the event's values to the placed pickup through its ApplyConfig. The pickup components
-    // come with the pickup work; until then a placed pickup keeps the values of its template.
-    void ConfigurePowerup(engine::GameObject& powerup, const LevelConfig::LevelEvent& levelEvent);
     engine::Routine PowerupLaneRoutine();
     void CreatePowerupLane(const LevelConfig::LevelEvent& levelEvent);
 
