@@ -18,6 +18,10 @@
 //
 // An instance whose object has been destroyed counts as unset, so Get() never dangles. A manager
 // that must exist whenever it is asked for uses GetOrCreate() in its Instance() instead of Get().
+//
+// An interface that a lower layer calls keeps its implementation the same way, without knowing the
+// class: the interface holds `static inline KeptInstance<IEnemyPool> _keptPool;`, and the manager
+// calls `_keptPool.Keep(*this)` once its own Claim succeeded and `_keptPool.Release(*this)` when it goes.
 // Main thread only, like every scene object.
 
 #include "engine/core/GameObject.h"
@@ -54,6 +58,10 @@ public:
         _instance = &candidate;
         return true;
     }
+
+    // Keeps `instance` without a duplicate check: for an interface whose implementation has claimed
+    // its own KeptInstance already.
+    void Keep(T& instance) { _instance = &instance; }
 
     // Call in OnDestroy: forgets `leaving` when it is the kept instance (a destroyed copy changes nothing).
     void Release(const T& leaving)

@@ -23,6 +23,7 @@ EnemyPoolManager::ObjectId EnemyPoolManager::IdOf(const engine::Ref<engine::Game
 void EnemyPoolManager::Awake()
 {
     if (!_kept.Claim(*this)) return;
+    _keptPool.Keep(*this);
     world().KeepOnLoad(gameObject());
     if (!poolParent) poolParent = &gameObject();
 }
@@ -64,6 +65,7 @@ void EnemyPoolManager::OnDestroy()
     _activeEnemies.clear();
     _stagedReleaseQueue.clear();
     _queuedForRelease.clear();
+    _keptPool.Release(*this);
     _kept.Release(*this);
 }
 

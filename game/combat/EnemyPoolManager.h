@@ -32,12 +32,13 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/core/IEnemyPool.h"
 
 namespace game {
 
 class EnemyHealth;
 
-class EnemyPoolManager : public engine::Component {
+class EnemyPoolManager : public engine::Component, public IEnemyPool {
 public:
     // The live pool, or nullptr (also once its object has been destroyed).
     static EnemyPoolManager* Instance() { return _kept.Get(); }
@@ -61,9 +62,10 @@ public:
     // ---- spawning ----
     // An enemy of `reference` (an empty key means enemyReference) at the pose, active and counted;
     // nullptr when the pool had none free (it becomes active on its own once created) or on failure.
-    engine::GameObject* GetEnemy(const engine::AssetKey& reference, engine::Vector3 position, engine::Quaternion rotation);
+    engine::GameObject* GetEnemy(const engine::AssetKey& reference, engine::Vector3 position,
+                                 engine::Quaternion rotation) override;
     // The default enemy at the pose, as above.
-    engine::GameObject* GetEnemy(engine::Vector3 position, engine::Quaternion rotation);
+    engine::GameObject* GetEnemy(engine::Vector3 position, engine::Quaternion rotation) override;
     // Takes an enemy back, inactive, into its template's queue; nothing for nullptr or a staged enemy.
     void ReleaseEnemy(engine::GameObject* enemy);
 

@@ -14,6 +14,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
 #include "game/core/Records.h"
+#include "game/squad/IWeaponHandler.h"
 
 namespace engine {
 class Animator;
@@ -24,7 +25,7 @@ namespace game {
 class Player;
 class PlayerAnimationController;
 
-class PlayerWeaponHandler : public engine::Component {
+class PlayerWeaponHandler : public engine::Component, public IWeaponHandler {
 public:
     // ---- authored and wired ----
     engine::Ref<engine::GameObject> gunSlot;                      // the hand point the model is placed under
@@ -33,8 +34,8 @@ public:
     engine::Ref<engine::Animator> animator;                       // set through Configure
 
     // Wiring by the member at its creation.
-    void Configure(PlayerAnimationController* controller, engine::Animator* memberAnimator);
-    void SetOwner(Player* owner);
+    void Configure(PlayerAnimationController* controller, engine::Animator* memberAnimator) override;
+    void SetOwner(Player* owner) override;
     // Asks the squad for a gun change (OnWeaponChangeRequested); the member re-equips when the
     // change is announced. Warns for nullptr.
     void ChangeGun(WeaponConfig* weapon);

@@ -1,7 +1,7 @@
 #include "game/core/EnemySpawner.h"
 
 #include "engine/platform/Random.h"
-#include "game/combat/EnemyPoolManager.h"
+#include "game/core/IEnemyPool.h"
 #include "game/core/SaturatingMath.h"
 
 namespace game {
@@ -9,7 +9,7 @@ namespace game {
 engine::GameObject* EnemySpawner::SpawnAtPosition(engine::Vector3 position, engine::Quaternion rotation,
                                                   const engine::AssetKey& templateOverride)
 {
-    EnemyPoolManager* pool = EnemyPoolManager::Instance();
+    IEnemyPool* pool = IEnemyPool::Instance();
     if (pool == nullptr) return nullptr;
     if (templateOverride.IsValid()) return pool->GetEnemy(templateOverride, position, rotation);
     return pool->GetEnemy(position, rotation);

@@ -3,7 +3,7 @@
 #include "engine/core/World.h"
 #include "game/core/EventManager.h"
 #include "game/core/GlobalDataManager.h"
-#include "game/squad/PlayerSquadManager.h"
+#include "game/core/ISquadRoster.h"
 
 namespace game {
 void GameManager::Awake()
@@ -53,7 +53,7 @@ void GameManager::RequestBanner() {}
 
 void GameManager::AdoptPlayerSquadManager()
 {
-    if (!playerSquadManager) playerSquadManager = PlayerSquadManager::Instance();
+    if (!playerSquadManager) playerSquadManager = ISquadRoster::Instance();
 }
 
 void GameManager::HandSpawnerToRoster()

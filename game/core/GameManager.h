@@ -13,7 +13,7 @@ namespace game {
 
 class LevelProgressionManager;
 class UIManager;
-class PlayerSquadManager;
+class ISquadRoster;
 class SquadPlayerSpawner;
 class GlobalDataManager;
 
@@ -26,7 +26,7 @@ public:
     engine::Ref<engine::GameObject> player;                     // the squad's root; enemies aim at it
     engine::Ref<::game::LevelProgressionManager> levelProgression; // level and stage progress
     engine::Ref<::game::UIManager> uiManager;                   // the gameplay screens
-    engine::Ref<::game::PlayerSquadManager> playerSquadManager; // the roster; its Instance at start when unset
+    engine::Ref<ISquadRoster> playerSquadManager;               // the roster; its Instance at start when unset
     engine::Ref<::game::SquadPlayerSpawner> squadSpawner;       // spawns and lists the squad members
     engine::Ref<::game::GlobalDataManager> globalDataManager;   // its Instance at start when unset
 

@@ -7,10 +7,10 @@
 
 #include "engine/platform/Log.h"
 #include "engine/platform/Random.h"
-#include "game/combat/EnemyPoolManager.h"
 #include "game/core/EnemySpawner.h"
 #include "game/core/Enums.h"
 #include "game/core/EventManager.h"
+#include "game/core/IEnemyPool.h"
 #include "game/core/LaneLayout.h"
 #include "game/core/SaturatingMath.h"
 
@@ -261,7 +261,7 @@ engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent level
     const int32_t budget = std::max(1, enemyGroupSpawnBudgetPerFrame);
     const float radius = std::max(0.0f, levelEvent.enemyGroupRadius);
     const float jitter = std::max(0.0f, levelEvent.enemyGroupRandomness);
-    if (EnemyPoolManager::Instance() == nullptr) {
+    if (IEnemyPool::Instance() == nullptr) {
         engine::Log::Warning("EnemyPoolManager is not available for spawning enemy groups.");
         co_return;
     }
@@ -270,7 +270,7 @@ engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent level
     for (int32_t i = 0; i < count && _levelRunning; ++i) {
         const engine::AssetKey& prefab = templates[static_cast<std::size_t>(i) % templates.size()];
         if (!prefab.IsValid()) continue; // its ring position stays empty and costs no budget
-        EnemyPoolManager* pool = EnemyPoolManager::Instance();
+        IEnemyPool* pool = IEnemyPool::Instance();
         const engine::GameObject* slot = anchor.Get();
         if (pool == nullptr || slot == nullptr) co_return;
 

@@ -16,25 +16,13 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/core/IPowerupSpawner.h"
 #include "game/core/Records.h"
 
 namespace game {
 
 class LaneLayout;
 class EnemySpawner; // spawn points and wave enemies
-
-// The pickup spawner as the level runner uses it; the pickup spawner component implements it.
-// Returned objects are alive for the current frame.
-class IPowerupSpawner {
-public:
-    virtual ~IPowerupSpawner() = default;
-    // An instance of `prefab` at the pose, registered with the spawner; nullptr for an absent template.
-    virtual engine::GameObject* Spawn(const engine::AssetKey& prefab, engine::Vector3 position,
-                                      engine::Quaternion rotation) = 0;
-    // A started lane of `entries` at the pose; nullptr, after the spawner's own warning, without a lane template.
-    virtual engine::GameObject* SpawnLane(const LevelConfig& config, const std::vector<LanePowerupEntry>& entries,
-                                          engine::Vector3 position, engine::Quaternion rotation) = 0;
-};
 
 class LevelController : public engine::Component {
 public:

@@ -1,6 +1,5 @@
 #include "game/squad/Player.h"
 
-#include "game/combat/PlayerWeaponHandler.h"
 #include "game/core/GameManager.h"
 #include "game/squad/PlayerAnimationController.h"
 #include "game/squad/PlayerHealth.h"
@@ -28,7 +27,7 @@ void Player::Awake()
         animation->SetOwner(this);
         animation->Configure(memberAnimator);
     }
-    if (PlayerWeaponHandler* weapon = WeaponHandler()) {
+    if (IWeaponHandler* weapon = WeaponHandler()) {
         weapon->SetOwner(this);
         weapon->Configure(animation, memberAnimator);
     }

@@ -6,6 +6,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
+#include "game/squad/IWeaponHandler.h"
 
 namespace engine {
 class Animator;
@@ -16,7 +17,6 @@ class Rigidbody;
 namespace game {
 
 class PlayerHealth;
-class PlayerWeaponHandler;
 class PlayerAnimationController;
 class PlayerVFX;
 
@@ -24,7 +24,7 @@ class Player : public engine::Component {
 public:
     // ---- parts, set on the member template ----
     engine::Ref<PlayerHealth> playerHealth;
-    engine::Ref<PlayerWeaponHandler> weaponHandler;
+    engine::Ref<IWeaponHandler> weaponHandler; // the member's gun handler
     engine::Ref<PlayerAnimationController> animationController;
     engine::Ref<engine::Animator> animator;
     engine::Ref<engine::Collider> playerCollider;
@@ -33,7 +33,7 @@ public:
 
     // ---- the parts: nullptr when unset or destroyed; valid for this frame ----
     PlayerHealth* Health() const { return playerHealth.Get(); }
-    PlayerWeaponHandler* WeaponHandler() const { return weaponHandler.Get(); }
+    IWeaponHandler* WeaponHandler() const { return weaponHandler.Get(); }
     PlayerAnimationController* AnimationController() const { return animationController.Get(); }
     engine::Animator* Animator() const { return animator.Get(); }
     engine::Collider* PlayerCollider() const { return playerCollider.Get(); }

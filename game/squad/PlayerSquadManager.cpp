@@ -37,6 +37,7 @@ bool Contains(const std::vector<std::string>& ids, std::string_view id)
 void PlayerSquadManager::Awake()
 {
     if (!_kept.Claim(*this)) return;
+    _keptRoster.Keep(*this);
     world().KeepOnLoad(gameObject());
 
     if (!unlockManager) unlockManager = gameObject().GetComponent<PlayerUnlockManager>();
@@ -71,6 +72,7 @@ void PlayerSquadManager::OnDisable()
 
 void PlayerSquadManager::OnDestroy()
 {
+    _keptRoster.Release(*this);
     _kept.Release(*this);
 }
 

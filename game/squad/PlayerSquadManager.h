@@ -16,6 +16,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/core/ISquadRoster.h"
 #include "game/core/Records.h"
 #include "game/squad/PlayerUnlockManager.h"
 
@@ -25,7 +26,7 @@ class Player;
 class SquadPlayerSpawner;
 class SquadSelectionManager;
 
-class PlayerSquadManager : public engine::Component {
+class PlayerSquadManager : public engine::Component, public ISquadRoster {
 public:
     static constexpr const char* SelectionKey = "PlayerSquadManager_Selection"; // the selected ids, joined with ","
 
@@ -45,7 +46,7 @@ public:
     PlayerUnlockManager* UnlockManager() const { return unlockManager.Get(); }
 
     // Takes the gameplay scene's spawner; the first one with a spawner selects the default squad.
-    void SetSpawner(SquadPlayerSpawner* spawner);
+    void SetSpawner(SquadPlayerSpawner* spawner) override;
     // Hands the selected (or fallback) characters plus the carried-over ones to the living spawner.
     void RefreshSquad();
 

@@ -34,6 +34,33 @@ private:
 
 KeptDuplicate Manager::duplicate = KeptDuplicate::DestroyObject;
 
+// An interface a lower layer calls, kept by the manager that implements it.
+class IService {
+public:
+    virtual ~IService() = default;
+    static IService* Instance() { return _keptService.Get(); }
+
+protected:
+    static inline KeptInstance<IService> _keptService;
+};
+
+class Service : public Component, public IService {
+protected:
+    void Awake() override
+    {
+        if (!_kept.Claim(*this)) return;
+        _keptService.Keep(*this);
+    }
+    void OnDestroy() override
+    {
+        _keptService.Release(*this);
+        _kept.Release(*this);
+    }
+
+private:
+    static inline KeptInstance<Service> _kept;
+};
+
 // Something else on the duplicate's object, to see what a component-only duplicate leaves.
 class Neighbour : public Component {};
 
@@ -135,6 +162,19 @@ TEST_F(KeptInstanceTest, GetOrCreateReturnsTheKeptThenAPlacedOneThenANewNamedObj
     EXPECT_EQ(created->gameObject().name, "Manager");
     EXPECT_EQ(Manager::Instance(), created);
     EXPECT_EQ(Manager::InstanceOrCreate(), created);
+}
+
+TEST_F(KeptInstanceTest, AnInterfaceFollowsTheInstanceItsImplementationKeeps)
+{
+    Service& first = world->CreateObject("first").AddComponent<Service>();
+    world->CreateObject("second").AddComponent<Service>();
+    EXPECT_EQ(IService::Instance(), &first);
+    Step();
+    EXPECT_EQ(IService::Instance(), &first) << "the destroyed copy released nothing";
+
+    world->Destroy(first.gameObject());
+    Step();
+    EXPECT_EQ(IService::Instance(), nullptr);
 }
 
 } // namespace

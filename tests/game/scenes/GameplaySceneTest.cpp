@@ -231,8 +231,9 @@ TEST_F(GameplaySceneTest, MembersAreBuiltWholeFromTheirCharacterTemplates)
         const engine::Figure* figure = object.GetComponent<engine::Figure>();
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(figure->GetAnimator(), member->Animator());
-        ASSERT_NE(member->WeaponHandler(), nullptr);
-        EXPECT_TRUE(member->WeaponHandler()->gunSlot);
+        const auto* weapon = dynamic_cast<const PlayerWeaponHandler*>(member->WeaponHandler());
+        ASSERT_NE(weapon, nullptr);
+        EXPECT_TRUE(weapon->gunSlot);
         const PlayerHealthBarUI* bar = object.GetComponentInChildren<PlayerHealthBarUI>();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->ownerPlayer.Get(), member);
@@ -243,12 +244,13 @@ TEST_F(GameplaySceneTest, MembersAreBuiltWholeFromTheirCharacterTemplates)
     ASSERT_TRUE(StepUntil(
         [this] {
             for (Player* m : LivingMembers())
-                if (m->WeaponHandler()->CurrentFirePoint() == nullptr) return false;
+                if (m->gameObject().GetComponent<PlayerWeaponHandler>()->CurrentFirePoint() == nullptr) return false;
             return true;
         },
         1));
     for (Player* member : LivingMembers()) {
-        const engine::Vector3 muzzle = member->WeaponHandler()->CurrentFirePoint()->transform().GetPosition();
+        const engine::GameObject* firePoint = member->gameObject().GetComponent<PlayerWeaponHandler>()->CurrentFirePoint();
+        const engine::Vector3 muzzle = firePoint->transform().GetPosition();
         EXPECT_GT(muzzle.z, member->transform().GetPosition().z + 0.3f) << member->gameObject().name;
     }
 
