@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/platform/Log.h"
 #include "game/core/EconomyManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/GlobalDataManager.h"
 #include "game/core/SaturatingMath.h"
-#include "game/screens/AdGateway.h"
+#include "game/screens/RewardedAdFlow.h"
 
 namespace game {
 
@@ -96,25 +95,15 @@ void LevelCompleteUI::HandleClaimX2Clicked()
         TriggerClaimFlow(true);
         return;
     }
-    if (!AdGateway::IsRewardedAdAvailable()) {
-        engine::Log::Info("Rewarded ad not available for X2 collect.");
-        return;
-    }
-    _x2RequestPending = true;
-    AdGateway::ShowRewarded([self = engine::Ref<LevelCompleteUI>(this)](bool earned) {
-        LevelCompleteUI* panel = self.Get();
-        if (panel == nullptr) return;
-        panel->_x2RequestPending = false;
-        if (!earned) {
-            engine::Log::Info("Rewarded X2 collect failed or closed. Staying on level complete panel.");
-            return;
+    auto claimDoubled = [this] {
+        if (!_x2BonusGranted) {
+            AwardReward(1);
+            _x2BonusGranted = true;
         }
-        if (!panel->_x2BonusGranted) {
-            panel->AwardReward(1);
-            panel->_x2BonusGranted = true;
-        }
-        panel->TriggerClaimFlow(false);
-    });
+        TriggerClaimFlow(false);
+    };
+    ShowRewardedAdFor(*this, _x2RequestPending, "Rewarded ad not available for X2 collect.",
+                      "Rewarded X2 collect failed or closed. Staying on level complete panel.", claimDoubled);
 }
 
 void LevelCompleteUI::TriggerClaimFlow(bool showInterstitial)

@@ -3,13 +3,14 @@
 #include <utility>
 
 #include "engine/platform/Log.h"
+#include "game/ads/AdGateway.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelProgressionManager.h"
-#include "game/screens/AdGateway.h"
 #include "game/screens/LevelCompleteUI.h"
 #include "game/screens/LevelFailedUI.h"
 #include "game/screens/LoadingController.h"
+#include "game/screens/RewardedAdFlow.h"
 
 namespace game {
 
@@ -136,27 +137,15 @@ void UIManager::HandleRetryFromFail()
 
 void UIManager::HandleSkipFromFail()
 {
-    if (_reviveAdPending) return;
-    if (!AdGateway::IsRewardedAdAvailable()) {
-        engine::Log::Info("Rewarded ad not available for skip level.");
-        return;
-    }
-    _reviveAdPending = true;
-    // The ad may close after this screen is gone; the callback then finds nothing to do.
-    AdGateway::ShowRewarded([self = engine::Ref<UIManager>(this)](bool earned) {
-        UIManager* ui = self.Get();
-        if (ui == nullptr) return;
-        ui->_reviveAdPending = false;
-        if (!earned) {
-            engine::Log::Info("Skip rewarded ad failed or closed. Staying on level failed panel.");
-            return;
-        }
+    auto skip = [this] {
         EventManager::TriggerLevelCleanupRequested();
-        ui->SetLevelFailedVisible(false);
-        ui->PlayOverlayThen([self] {
+        SetLevelFailedVisible(false);
+        PlayOverlayThen([self = engine::Ref<UIManager>(this)] {
             if (self) self->StartLevelThenShowFight(&LevelProgressionManager::SkipCurrentLevelAndStartNext);
         });
-    });
+    };
+    ShowRewardedAdFor(*this, _reviveAdPending, "Rewarded ad not available for skip level.",
+                      "Skip rewarded ad failed or closed. Staying on level failed panel.", skip);
 }
 
 void UIManager::HandleReviveFromFail() { HandleSkipFromFail(); }

@@ -27,7 +27,7 @@
 #include "e2e/GameplayFixture.h"
 #include "engine/ui/Canvas.h"
 #include "game/scenes/UiLayout.h"
-#include "game/screens/AdGateway.h"
+#include "game/ads/AdGateway.h"
 
 namespace {
 

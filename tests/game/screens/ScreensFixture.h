@@ -30,7 +30,7 @@
 #include "game/core/LaneLayout.h"
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
-#include "game/screens/AdGateway.h"
+#include "game/ads/AdGateway.h"
 #include "game/screens/LevelCompleteUI.h"
 #include "game/screens/LevelFailedUI.h"
 #include "game/screens/LoadingController.h"

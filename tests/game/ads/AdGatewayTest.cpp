@@ -1,4 +1,4 @@
-#include "game/screens/AdGateway.h"
+#include "game/ads/AdGateway.h"
 
 #include <gtest/gtest.h>
 
