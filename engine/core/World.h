@@ -1,6 +1,16 @@
 #pragma once
 // The World owns every scene object and runs the frame. One World is current at a time
 // (the live one constructed last); engine services reach it through Current().
+//
+// One frame (Step), in this order:
+//   1. a pending scene load; 2. input systems; 3. physics and its trigger notices;
+//   4. Start of the components enabled before this frame; 5. Update; 6. routines;
+//   7. tweens and animators; 8. LateUpdate; 9. late systems; 10. the main-thread queue (what
+//   other threads posted); 11. end-of-frame actions; 12. the destruction of everything destroyed
+//   during the frame.
+// Physics comes before Start, so a trigger notice can reach a component before its Start on its
+// first frame. End-of-frame actions still see what was destroyed during the frame, and what they
+// destroy goes in the same frame.
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"

@@ -1,6 +1,8 @@
 #include "support/WorldFixture.h"
 
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/MainThread.h"
 
 #include <string>
 #include <vector>
@@ -232,6 +234,72 @@ TEST_F(WorldLifecycle, TimeScaleZeroFreezesGameTimeButNotRealTime)
     EXPECT_EQ(world->time().frameCount, 10);
 }
 
+TEST_F(WorldLifecycle, ReparentingUnderAnInactiveParentDisablesAndBackEnables)
+{
+    for (bool keepWorldPose : {true, false}) {
+        SCOPED_TRACE(keepWorldPose ? "keeping the world pose" : "keeping the local pose");
+        log.clear();
+        GameObject& hidden = world->CreateObject("hidden");
+        hidden.transform().localPosition = {10, 0, 0};
+        hidden.SetActive(false);
+        GameObject& mover = world->CreateObject("mover");
+        mover.transform().localPosition = {1, 2, 3};
+        mover.AddComponent<Recorder>(log, "m");
+        Step();
+        log.clear();
+
+        mover.transform().SetParent(&hidden.transform(), keepWorldPose);
+        EXPECT_FALSE(mover.ActiveInHierarchy());
+        EXPECT_EQ(log, (std::vector<std::string>{"m.OnDisable"}));
+        EXPECT_FLOAT_EQ(mover.transform().GetPosition().x, keepWorldPose ? 1.0f : 11.0f);
+        Step(2);
+        EXPECT_EQ(log, (std::vector<std::string>{"m.OnDisable"})) << "no updates under an inactive parent";
+
+        log.clear();
+        mover.transform().SetParent(nullptr, keepWorldPose);
+        EXPECT_TRUE(mover.ActiveInHierarchy());
+        EXPECT_EQ(log, (std::vector<std::string>{"m.OnEnable"}));
+        Step();
+        EXPECT_EQ(log, (std::vector<std::string>{"m.OnEnable", "m.Update", "m.LateUpdate"}));
+
+        world->Destroy(mover);
+        world->Destroy(hidden);
+        Step();
+    }
+}
+
+TEST_F(WorldLifecycle, EndOfFrameActionsRunBeforeTheDestructionFlush)
+{
+    GameObject& victim = world->CreateObject("victim");
+    victim.AddComponent<Recorder>(log, "victim");
+    GameObject& late = world->CreateObject("late");
+    late.AddComponent<Recorder>(log, "late");
+    Ref<GameObject> victimRef(&victim);
+    Ref<GameObject> lateRef(&late);
+    bool victimSeen = false;
+    bool victimMarked = false;
+
+    auto& killer = world->CreateObject("killer").AddComponent<Recorder>(log, "killer");
+    killer.onUpdate = [&](Recorder&) {
+        if (!victimRef) return;
+        world->Destroy(*victimRef);
+        world->RunAtEndOfFrame([&] {
+            log.push_back("end of frame");
+            victimSeen = static_cast<bool>(victimRef);
+            victimMarked = victimSeen && victimRef->IsBeingDestroyed();
+            world->Destroy(*lateRef);
+        });
+    };
+    Step();
+    EXPECT_TRUE(victimSeen) << "an object destroyed this frame is still there for the action";
+    EXPECT_TRUE(victimMarked);
+    EXPECT_FALSE(victimRef);
+    EXPECT_FALSE(lateRef) << "a destroy requested inside the action takes effect in the same frame";
+    const auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    EXPECT_LT(at("end of frame"), at("victim.OnDestroy"));
+    EXPECT_LT(at("end of frame"), at("late.OnDestroy"));
+}
+
 TEST_F(WorldLifecycle, ComponentLookupOnParentsAndInactiveChildren)
 {
     GameObject& root = world->CreateObject("root");
@@ -282,6 +350,73 @@ TEST(WorldTeardown, CurrentIsTheLatestLiveWorld)
     EXPECT_EQ(World::Current(), second.get());
     second.reset();
     EXPECT_EQ(World::Current(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Logs each frame phase as the World runs its systems. Made before the physics world, so it
+// steps first within a phase.
+class PhaseProbe final : public WorldSystem {
+public:
+    explicit PhaseProbe(World&) {}
+    std::vector<std::string>* log = nullptr;
+    void Step(FramePhase phase) override
+    {
+        static const char* const names[] = {"input", "physics", "animate", "late"};
+        if (log) log->push_back(std::string(names[static_cast<int>(phase)]) + " phase");
+    }
+};
+
+// A body resting in a trigger that logs where each of its calls falls in the frame.
+class Subject : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+
+protected:
+    Routine Resumes()
+    {
+        co_await NextFrame();
+        log->push_back("routine");
+    }
+    void OnEnable() override { StartRoutine(Resumes()); }
+    void Start() override { log->push_back("Start"); }
+    void Update() override
+    {
+        log->push_back("Update");
+        MainThreadQueue::Main().Post([out = log] { out->push_back("main-thread queue"); });
+        world().RunAtEndOfFrame([out = log] { out->push_back("end of frame"); });
+        world().Destroy(gameObject());
+    }
+    void LateUpdate() override { log->push_back("LateUpdate"); }
+    void OnDisable() override { log->push_back("OnDisable"); }
+    void OnDestroy() override { log->push_back("OnDestroy"); }
+
+public:
+    void OnTriggerEnter(Collider&) override { log->push_back("trigger enter"); }
+};
+
+TEST(WorldFrame, OneFrameRunsItsStepsInOrderAndTriggersMayPrecedeStart)
+{
+    World world;
+    std::vector<std::string> log;
+    world.System<PhaseProbe>().log = &log;
+    world.CreateObject("gate").AddComponent<SphereCollider>().isTrigger = true;
+
+    // Enabled before the frame below, as if made during the previous one.
+    GameObject& body = world.CreateObject("body");
+    body.AddComponent<SphereCollider>();
+    body.AddComponent<Rigidbody>().useGravity = false;
+    body.AddComponent<Subject>().log = &log;
+    Ref<GameObject> bodyRef(&body);
+
+    world.Step(1.0 / 64.0);
+    // Physics comes before Start: a component's first trigger notice can reach it before its Start.
+    EXPECT_EQ(log, (std::vector<std::string>{"input phase", "physics phase", "trigger enter", "Start", "Update",
+                                             "routine", "animate phase", "LateUpdate", "late phase",
+                                             "main-thread queue", "end of frame", "OnDisable", "OnDestroy"}));
+    EXPECT_FALSE(bodyRef);
 }
 
 } // namespace

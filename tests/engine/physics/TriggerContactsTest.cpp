@@ -342,4 +342,18 @@ TEST_F(TriggerContacts, EveryKindOfShapeReportsThroughTheBroadphase)
     EXPECT_EQ(log, (Lines{"wall enter pole", "pole enter wall"}));
 }
 
+TEST_F(TriggerContacts, LeavingOneTriggerForAnotherInOneStepExitsBeforeEntering)
+{
+    // The trigger entered is registered first, so registration order alone would put its enter first.
+    Trigger("next", {0, 0, 10});
+    Trigger("first", {0, 0, 0});
+    GameObject& ball = Mover("ball", {0, 0, 0});
+    Frames();
+    ASSERT_EQ(log, (Lines{"first enter ball", "ball enter first"}));
+    log.clear();
+    ball.transform().localPosition = {0, 0, 10};
+    Frames();
+    EXPECT_EQ(log, (Lines{"first exit ball", "ball exit first", "next enter ball", "ball enter next"}));
+}
+
 } // namespace
