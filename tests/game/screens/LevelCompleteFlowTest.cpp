@@ -3,6 +3,8 @@
 #include "ScreensFixture.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 namespace game::screens_test {
 namespace {
@@ -68,58 +70,68 @@ TEST_F(LevelCompleteFlowTest, WithoutAnAdManagerTheClaimLogsThatNoInterstitialIs
     EXPECT_TRUE(Active(*fightPanel));
 }
 
-TEST_F(LevelCompleteFlowTest, DoubleRewardWithoutARewardedAdStaysOnThePanelWithBothButtonsWorking)
+// ---- the double reward of a first clear ----
+
+struct DoubleRewardCase {
+    RewardedEnd end;
+    Journal journal; // from the x2 press
+};
+void PrintTo(const DoubleRewardCase& c, std::ostream* os) { *os << Name(c.end); }
+
+class DoubleRewardAnswerTest : public LevelCompleteFlowTest, public ::testing::WithParamInterface<DoubleRewardCase> {};
+
+TEST_P(DoubleRewardAnswerTest, AnEarnedAdPaysAgainAndClaimsWithoutAnInterstitialAnythingElseStaysWithBothButtons)
 {
+    const DoubleRewardCase& c = GetParam();
+    std::optional<AdGateway::ScopedBackend> backend;
+    if (c.end != RewardedEnd::NoAdManager) backend.emplace(ads);
+    ads.rewardedAnswer = c.end == RewardedEnd::Earned;
     ShowCompletePanel(true);
+
     Press(*x2Button);
-    EXPECT_EQ(journal,
-              (Journal{"UiButtonClicked", "LevelCompleteX2Clicked", "log: Rewarded ad not available for X2 collect."}));
+    EXPECT_EQ(journal, c.journal);
+    if (c.end == RewardedEnd::Earned) {
+        EXPECT_EQ(Coins(), 2 * Reward);
+        EXPECT_TRUE(Active(*loadingPanel));
+        StepSeconds(Overlay);
+        EXPECT_EQ(CurrentLevel(), 1);
+        EXPECT_TRUE(Active(*fightPanel));
+        EXPECT_FALSE(Journaled("CanShowInterstitial"));
+        return;
+    }
+    EXPECT_EQ(Coins(), Reward);
     StepSeconds(2.0);
     EXPECT_TRUE(Active(*complete));
-    EXPECT_EQ(Coins(), Reward);
 
     journal.clear();
+    if (c.end == RewardedEnd::Refused) {
+        // A refusal stands in the way of no later ad.
+        ads.rewardedAnswer = true;
+        Press(*x2Button);
+        EXPECT_TRUE(Journaled("LevelCleanupRequested"));
+        EXPECT_EQ(Coins(), 2 * Reward);
+        return;
+    }
     Press(*x2Button);
-    EXPECT_EQ(journal.size(), 3u) << "the x2 button still works";
+    EXPECT_EQ(journal, c.journal) << "the x2 button still works";
     journal.clear();
     Press(*claimButton);
     EXPECT_EQ(journal, (Journal{"UiButtonClicked", "LevelCompleteNextClicked", "LevelCleanupRequested", NoInterstitial}));
     EXPECT_EQ(Coins(), Reward);
 }
 
-TEST_F(LevelCompleteFlowTest, AnEarnedDoubleRewardPaysAgainAndClaimsWithoutAnInterstitial)
-{
-    AdGateway::ScopedBackend backend(ads);
-    ShowCompletePanel(true);
-    Press(*x2Button);
-    EXPECT_EQ(journal, (Journal{"UiButtonClicked", "LevelCompleteX2Clicked", "IsRewardedAdAvailable", "ShowRewarded",
-                                "CurrencyChanged(100)", "LevelCleanupRequested"}));
-    EXPECT_EQ(Coins(), 2 * Reward);
-    EXPECT_TRUE(Active(*loadingPanel));
-    StepSeconds(Overlay);
-    EXPECT_EQ(CurrentLevel(), 1);
-    EXPECT_TRUE(Active(*fightPanel));
-    EXPECT_FALSE(Journaled("CanShowInterstitial"));
-}
-
-TEST_F(LevelCompleteFlowTest, ARefusedDoubleRewardStaysOnThePanelWithBothButtonsWorking)
-{
-    AdGateway::ScopedBackend backend(ads);
-    ads.rewardedAnswer = false;
-    ShowCompletePanel(true);
-    Press(*x2Button);
-    EXPECT_EQ(journal, (Journal{"UiButtonClicked", "LevelCompleteX2Clicked", "IsRewardedAdAvailable", "ShowRewarded",
-                                "log: Rewarded X2 collect failed or closed. Staying on level complete panel."}));
-    EXPECT_EQ(Coins(), Reward);
-    StepSeconds(2.0);
-    EXPECT_TRUE(Active(*complete));
-
-    ads.rewardedAnswer = true;
-    journal.clear();
-    Press(*x2Button);
-    EXPECT_TRUE(Journaled("LevelCleanupRequested"));
-    EXPECT_EQ(Coins(), 2 * Reward);
-}
+INSTANTIATE_TEST_SUITE_P(
+    EachEnd, DoubleRewardAnswerTest,
+    ::testing::Values(
+        DoubleRewardCase{RewardedEnd::NoAdManager,
+                         {"UiButtonClicked", "LevelCompleteX2Clicked", "log: Rewarded ad not available for X2 collect."}},
+        DoubleRewardCase{RewardedEnd::Refused,
+                         {"UiButtonClicked", "LevelCompleteX2Clicked", "IsRewardedAdAvailable", "ShowRewarded",
+                          "log: Rewarded X2 collect failed or closed. Staying on level complete panel."}},
+        DoubleRewardCase{RewardedEnd::Earned,
+                         {"UiButtonClicked", "LevelCompleteX2Clicked", "IsRewardedAdAvailable", "ShowRewarded",
+                          "CurrencyChanged(100)", "LevelCleanupRequested"}}),
+    [](const ::testing::TestParamInfo<DoubleRewardCase>& info) { return std::string(Name(info.param.end)); });
 
 TEST_F(LevelCompleteFlowTest, WhileTheDoubleRewardAdShowsBothButtonsAreIgnored)
 {

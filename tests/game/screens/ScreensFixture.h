@@ -146,6 +146,19 @@ private:
     std::function<void(bool)> _pendingRewarded;
 };
 
+// How a screen's rewarded ad ends, for the tables of both result panels.
+enum class RewardedEnd { NoAdManager, Refused, Earned };
+
+inline const char* Name(RewardedEnd end)
+{
+    switch (end) {
+    case RewardedEnd::NoAdManager: return "NoAdManager";
+    case RewardedEnd::Refused: return "Refused";
+    case RewardedEnd::Earned: return "Earned";
+    }
+    return "?";
+}
+
 class ScreensFixture : public testing_support::WorldFixture {
 protected:
     static constexpr int32_t Reward = 50;
