@@ -1,9 +1,11 @@
 #include "engine/platform/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -42,6 +44,7 @@ private:
 
 struct FilesState {
     std::mutex writeMutex;
+    unsigned long long writeCount = 0;
     AtomicWriteHook hook;
     std::mutex folderMutex;
     std::optional<fs::path> dataFolder;
@@ -115,11 +118,25 @@ std::optional<std::string> ReadTextFile(const fs::path& path, std::string* error
     return text;
 }
 
-fs::path TempFileFor(const fs::path& path)
+bool IsTempFileOf(const fs::path& candidate, const fs::path& target)
 {
-    fs::path temp = path;
-    temp += ".tmp";
-    return temp;
+    if (candidate.parent_path() != target.parent_path()) return false;
+    const std::string prefix = target.filename().string() + ".tmp";
+    const std::string name = candidate.filename().string();
+    return name == prefix || name.starts_with(prefix + "-");
+}
+
+std::vector<fs::path> TempFilesOf(const fs::path& target)
+{
+    std::vector<fs::path> found;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path candidate = target.parent_path() / it->path().filename();
+        if (IsTempFileOf(candidate, target)) found.push_back(candidate);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 bool WriteTextFileAtomic(const fs::path& path, std::string_view text, std::string* error)
@@ -127,7 +144,6 @@ bool WriteTextFileAtomic(const fs::path& path, std::string_view text, std::strin
     FilesState& s = State();
     std::lock_guard lock(s.writeMutex);
 
-    const fs::path temp = TempFileFor(path);
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
 
@@ -138,10 +154,20 @@ bool WriteTextFileAtomic(const fs::path& path, std::string_view text, std::strin
         return false;
     }
 
+    // A name no other process or earlier write uses, so two writers never share one temp file;
+    // O_EXCL steps over a leftover whose process id has since been reused.
+    fs::path temp;
     {
-        FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        int created = -1;
+        for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+            temp = path;
+            temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++s.writeCount);
+            created = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (created < 0 && errno != EEXIST) break;
+        }
+        FileDescriptor fd(created);
         if (!fd.IsOpen()) {
-            SetError(error, Describe("cannot create", temp, errno));
+            SetError(error, Describe("cannot create a temp file for", path, errno));
             return false;
         }
         const std::string_view firstHalf = text.substr(0, text.size() / 2);
@@ -157,7 +183,7 @@ bool WriteTextFileAtomic(const fs::path& path, std::string_view text, std::strin
         }
         if (!fd.Close() && failure == 0) failure = errno;
         if (failure != 0) {
-            SetError(error, Describe("cannot write", temp, failure));
+            SetError(error, Describe("cannot write", path, failure));
             ::unlink(temp.c_str());
             return false;
         }

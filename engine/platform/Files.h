@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -14,15 +15,19 @@ namespace engine {
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Replaces `path` with `text` so that a crash at any moment leaves either the old or the new file:
-// writes TempFileFor(path), flushes and fsyncs it, renames it over `path`, then fsyncs the folder.
+// writes a temp file of its own beside `path` (see IsTempFileOf), flushes and fsyncs it, renames it
+// over `path`, then fsyncs the folder.
 // Creates missing parent folders. Returns false and leaves `path` untouched when any step before the
 // rename fails (the temp file is removed); `error`, when given, receives the reason. Never logs.
 // Writes within one process are serialised, so two threads may write the same file.
 bool WriteTextFileAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
 
-// The temp file an atomic write of `path` goes through: "<name>.tmp" in the same folder.
-// One found at start-up is the remains of an interrupted write and holds nothing to keep.
-std::filesystem::path TempFileFor(const std::filesystem::path& path);
+// Whether `candidate` is a temp file of an atomic write of `target`: "<name>.tmp-<pid>-<n>" in the
+// same folder, unique to the writing process and write, or "<name>.tmp" of older builds. One found
+// while no writer owns the folder is the remains of an interrupted write and holds nothing to keep.
+bool IsTempFileOf(const std::filesystem::path& candidate, const std::filesystem::path& target);
+// Every temp file of `target` present now, sorted; empty when the folder cannot be listed.
+std::vector<std::filesystem::path> TempFilesOf(const std::filesystem::path& target);
 
 // The folder for files kept between runs (prefs, caches, reports). Set by the app at start-up
 // (from --data-dir or the platform); until then $XDG_DATA_HOME/squadlanes, else

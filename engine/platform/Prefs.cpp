@@ -1,15 +1,22 @@
 #include "engine/platform/Prefs.h"
 
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 
 #include <cstdint>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -19,65 +26,185 @@ using json = nlohmann::json;
 
 using ValueMap = std::map<std::string, std::variant<int, std::string>, std::less<>>;
 
-std::optional<int> AsInt32(const json& value)
+// FNV-1a, 64 bits: any change of one byte changes the sum, and other damage passes unseen only
+// once in 2^64. It guards against damage, not against someone editing the file on purpose.
+std::string Checksum(std::string_view bytes)
 {
-    if (value.is_number_unsigned()) {
-        const auto v = value.get<uint64_t>();
-        if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return std::nullopt;
-        return static_cast<int>(v);
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ull;
     }
-    if (value.is_number_integer()) {
-        const auto v = value.get<int64_t>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) return std::nullopt;
-        return static_cast<int>(v);
-    }
-    return std::nullopt;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return hex;
 }
 
-// The values of a prefs file, or nothing with `reason` saying what is wrong with it.
-std::optional<ValueMap> ParsePrefs(const std::string& text, std::string& reason)
+// The two sections exactly as a save writes them; the checksum is taken over this text.
+std::string Sections(const ValueMap& values)
 {
-    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded()) {
-        reason = "not valid JSON";
-        return std::nullopt;
+    json ints = json::object();
+    json strings = json::object();
+    for (const auto& [key, value] : values) {
+        if (const int* i = std::get_if<int>(&value))
+            ints[key] = *i;
+        else
+            strings[key] = std::get<std::string>(value);
     }
-    if (!root.is_object()) {
-        reason = "not a JSON object";
-        return std::nullopt;
-    }
+    const json root = {{"ints", std::move(ints)}, {"strings", std::move(strings)}};
+    // Texts are bytes to the game; invalid UTF-8 is written as U+FFFD rather than failing the save.
+    return root.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string FileText(const ValueMap& values)
+{
+    std::string text = Sections(values);
+    const std::string sum = Checksum(text);
+    text.pop_back(); // the closing brace, put back after the checksum
+    return text + ",\"checksum\":\"" + sum + "\"}\n";
+}
+
+// Reads a store file straight into values, refusing anything but the exact shape, so a damaged
+// section name or a duplicate key is never read as a smaller store.
+class StoreReader : public nlohmann::json_sax<json> {
+public:
     ValueMap values;
-    if (const auto ints = root.find("ints"); ints != root.end()) {
-        if (!ints->is_object()) {
-            reason = "\"ints\" is not an object";
-            return std::nullopt;
-        }
-        for (const auto& [key, value] : ints->items()) {
-            const std::optional<int> v = AsInt32(value);
-            if (!v) {
-                reason = "\"ints\".\"" + key + "\" is not a 32-bit integer";
-                return std::nullopt;
-            }
-            values.emplace(key, *v);
-        }
+    std::optional<std::string> checksum;
+    std::string reason;
+
+    bool Finished()
+    {
+        if (!reason.empty()) return false;
+        if (!_seen.contains("ints")) return Fail("the \"ints\" section is missing");
+        if (!_seen.contains("strings")) return Fail("the \"strings\" section is missing");
+        return true;
     }
-    if (const auto strings = root.find("strings"); strings != root.end()) {
-        if (!strings->is_object()) {
-            reason = "\"strings\" is not an object";
-            return std::nullopt;
-        }
-        for (const auto& [key, value] : strings->items()) {
-            if (!value.is_string()) {
-                reason = "\"strings\".\"" + key + "\" is not a text";
-                return std::nullopt;
-            }
-            if (!values.emplace(key, value.get<std::string>()).second) {
-                reason = "\"" + key + "\" is both an integer and a text";
-                return std::nullopt;
-            }
-        }
+
+    bool null() override { return Value("null"); }
+    bool boolean(bool) override { return Value("true or false"); }
+    bool number_integer(number_integer_t v) override
+    {
+        const bool inRange = v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+        return Integer(inRange, inRange ? static_cast<int>(v) : 0);
     }
-    return values;
+    bool number_unsigned(number_unsigned_t v) override
+    {
+        const bool inRange = v <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+        return Integer(inRange, inRange ? static_cast<int>(v) : 0);
+    }
+    bool number_float(number_float_t, const string_t&) override { return Value("a real number"); }
+    bool binary(binary_t&) override { return Value("binary"); }
+    bool string(string_t& text) override
+    {
+        if (_at == At::Strings) return Store(text);
+        if (_at == At::Root && _key == "checksum") {
+            checksum = text;
+            return true;
+        }
+        return Value("a text");
+    }
+    bool start_object(std::size_t) override
+    {
+        if (_at == At::Start) {
+            _at = At::Root;
+            return true;
+        }
+        if (_at == At::Root && (_key == "ints" || _key == "strings")) {
+            _at = _key == "ints" ? At::Ints : At::Strings;
+            return true;
+        }
+        return Value("an object");
+    }
+    bool key(string_t& name) override
+    {
+        _key = name;
+        if (_at != At::Root) return true;
+        if (name != "ints" && name != "strings" && name != "checksum") return Fail("unknown section \"" + name + "\"");
+        if (!_seen.insert(name).second) return Fail("the \"" + name + "\" section appears twice");
+        return true;
+    }
+    bool end_object() override
+    {
+        _at = _at == At::Root ? At::Done : At::Root;
+        _key.clear();
+        return true;
+    }
+    bool start_array(std::size_t) override { return Value("an array"); }
+    bool end_array() override { return true; } // never reached: every array is refused at its start
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override
+    {
+        return Fail("not valid JSON at byte " + std::to_string(position));
+    }
+
+private:
+    enum class At { Start, Root, Ints, Strings, Done };
+
+    bool Fail(std::string why)
+    {
+        if (reason.empty()) reason = std::move(why);
+        return false;
+    }
+    // A value of a type that has no place where it stands.
+    bool Value(const char* what)
+    {
+        if (_at == At::Start) return Fail("not a JSON object");
+        if (_at == At::Root) return Fail("\"" + _key + "\" holds " + what);
+        return Fail("\"" + std::string(_at == At::Ints ? "ints" : "strings") + "\".\"" + _key + "\" holds " + what);
+    }
+    bool Integer(bool inRange, int v)
+    {
+        if (_at != At::Ints) return Value("a number");
+        if (!inRange) return Fail("\"ints\".\"" + _key + "\" is not a 32-bit integer");
+        return Store(v);
+    }
+    bool Store(std::variant<int, std::string> value)
+    {
+        if (!values.emplace(_key, std::move(value)).second) return Fail("the key \"" + _key + "\" appears twice");
+        return true;
+    }
+
+    At _at = At::Start;
+    std::string _key;
+    std::set<std::string> _seen;
+};
+
+// What one store file holds.
+struct StoreFile {
+    enum class State { Missing, Good, Damaged } state = State::Missing;
+    ValueMap values;
+    std::string reason; // why it is damaged
+};
+
+StoreFile ReadStoreFile(const fs::path& file)
+{
+    StoreFile result;
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec);
+    if (!exists && !ec) return result;
+    result.state = StoreFile::State::Damaged;
+    const uintmax_t size = fs::file_size(file, ec);
+    if (!ec && size > Prefs::MaxFileSize) {
+        result.reason = "larger than " + std::to_string(Prefs::MaxFileSize / 1024) + " KiB";
+        return result;
+    }
+    std::string error;
+    const std::optional<std::string> text = ReadTextFile(file, &error);
+    if (!text) {
+        result.reason = "unreadable: " + error;
+        return result;
+    }
+    StoreReader reader;
+    if (!json::sax_parse(*text, &reader) || !reader.Finished()) {
+        result.reason = reader.reason.empty() ? "not valid JSON" : reader.reason;
+        return result;
+    }
+    if (reader.checksum && *reader.checksum != Checksum(Sections(reader.values))) {
+        result.reason = "its checksum does not match its content";
+        return result;
+    }
+    result.state = StoreFile::State::Good;
+    result.values = std::move(reader.values);
+    return result;
 }
 
 struct DefaultStore {
@@ -99,6 +226,8 @@ Prefs::Prefs(fs::path file) : _file(std::move(file))
     LoadLocked();
 }
 
+Prefs::~Prefs() = default;
+
 int Prefs::GetInt(std::string_view key, int defaultValue) const
 {
     std::lock_guard lock(_mutex);
@@ -112,6 +241,7 @@ void Prefs::SetInt(std::string_view key, int value)
 {
     std::lock_guard lock(_mutex);
     _values.insert_or_assign(std::string(key), value);
+    _unsaved = true;
 }
 
 std::string Prefs::GetString(std::string_view key, std::string_view defaultValue) const
@@ -127,6 +257,7 @@ void Prefs::SetString(std::string_view key, std::string_view value)
 {
     std::lock_guard lock(_mutex);
     _values.insert_or_assign(std::string(key), std::string(value));
+    _unsaved = true;
 }
 
 bool Prefs::HasKey(std::string_view key) const
@@ -138,79 +269,191 @@ bool Prefs::HasKey(std::string_view key) const
 void Prefs::DeleteKey(std::string_view key)
 {
     std::lock_guard lock(_mutex);
-    if (const auto it = _values.find(key); it != _values.end()) _values.erase(it);
+    if (const auto it = _values.find(key); it != _values.end()) {
+        _values.erase(it);
+        _unsaved = true;
+    }
 }
 
 void Prefs::DeleteAll()
 {
     std::lock_guard lock(_mutex);
+    if (!_values.empty()) _unsaved = true;
     _values.clear();
 }
 
 bool Prefs::Save()
 {
     std::lock_guard lock(_mutex);
-    json ints = json::object();
-    json strings = json::object();
-    for (const auto& [key, value] : _values) {
-        if (const int* i = std::get_if<int>(&value))
-            ints[key] = *i;
-        else
-            strings[key] = std::get<std::string>(value);
+    return SaveLocked();
+}
+
+bool Prefs::HasUnsavedChanges() const
+{
+    std::lock_guard lock(_mutex);
+    return _unsaved;
+}
+
+std::string Prefs::SaveProblem() const
+{
+    std::lock_guard lock(_mutex);
+    return _problem;
+}
+
+fs::path Prefs::LastGoodFile() const
+{
+    fs::path copy = _file;
+    copy += ".last-good";
+    return copy;
+}
+
+bool Prefs::SaveLocked()
+{
+    const std::string text = FileText(_values);
+    if (text.size() > MaxFileSize) {
+        ReportProblemLocked("the store is larger than " + std::to_string(MaxFileSize / 1024) + " KiB");
+        return false;
     }
-    const json root = {{"ints", std::move(ints)}, {"strings", std::move(strings)}};
-    // Texts are bytes to the game; invalid UTF-8 is written as U+FFFD rather than failing the save.
-    const std::string text = root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    if (!TakeLockLocked()) return false;
+
+    if (_fileIsGood && !KeepLastGoodLocked()) return false;
     std::string error;
     if (!WriteTextFileAtomic(_file, text, &error)) {
-        Log::Error("Prefs: could not save " + _file.string() + ": " + error);
+        ReportProblemLocked(error);
+        return false;
+    }
+    _fileIsGood = true;
+    _unsaved = false;
+    if (!_problem.empty()) Log::Info("Prefs: saved " + _file.string() + " again");
+    _problem.clear();
+    return true;
+}
+
+bool Prefs::KeepLastGoodLocked()
+{
+    // The file being replaced becomes the last-good copy, so damage to the new one can be recovered
+    // from the one before. A hard link gives the copy its name while the file stays in place.
+    const fs::path copy = LastGoodFile();
+    fs::path temp = copy;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-link";
+    ::unlink(temp.c_str());
+    if (::link(_file.c_str(), temp.c_str()) == 0) {
+        if (::rename(temp.c_str(), copy.c_str()) == 0) {
+            ::unlink(temp.c_str()); // still there when the copy already was this very file
+            return true;
+        }
+        const int failure = errno;
+        ::unlink(temp.c_str());
+        ReportProblemLocked("cannot keep the last good copy " + copy.string() + ": " + std::strerror(failure));
+        return false;
+    }
+    if (errno == ENOENT) return true; // nothing to keep: the copy already holds the last good save
+    // A folder without hard links: the file moves to the copy's name, so a crash before the new
+    // file is written leaves only the copy, which is then loaded.
+    std::error_code ec;
+    fs::rename(_file, copy, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        ReportProblemLocked("cannot keep the last good copy " + copy.string() + ": " + ec.message());
         return false;
     }
     return true;
 }
 
+void Prefs::ReportProblemLocked(std::string problem)
+{
+    // Said once: a game saving at every change would otherwise log the same failure each time.
+    if (problem != _problem)
+        Log::Error("Prefs: progress cannot be saved to " + _file.string() + ": " + problem +
+                   "; it is kept in memory and saved when a save succeeds");
+    _problem = std::move(problem);
+}
+
+bool Prefs::TakeLockLocked()
+{
+    if (_lock) return true;
+    fs::path folder = _file.parent_path();
+    if (folder.empty()) folder = ".";
+    Result<std::shared_ptr<DataFolderLock>> lock = DataFolderLock::Acquire(folder);
+    if (!lock) {
+        ReportProblemLocked(lock.Error());
+        return false;
+    }
+    _lock = std::move(lock).Value();
+    RemoveLeftoversLocked();
+    return true;
+}
+
+void Prefs::RemoveLeftoversLocked()
+{
+    // Only the lock holder writes, so once it is ours every temp file is a dead writer's.
+    std::vector<fs::path> leftovers = TempFilesOf(_file);
+    for (fs::path& temp : TempFilesOf(LastGoodFile())) leftovers.push_back(std::move(temp));
+    for (const fs::path& temp : leftovers) {
+        std::error_code ec;
+        if (fs::remove(temp, ec))
+            Log::Warning("Prefs: removed " + temp.string() + ", left by a save that did not finish");
+        else if (ec)
+            Log::Warning("Prefs: could not remove " + temp.string() + ", left by a save that did not finish: " +
+                         ec.message());
+    }
+}
+
 void Prefs::LoadLocked()
 {
     _values.clear();
-    std::error_code ec;
-    const fs::path temp = TempFileFor(_file);
-    if (fs::exists(temp, ec)) {
-        fs::remove(temp, ec);
-        Log::Warning("Prefs: removed " + temp.string() + ", left by a save that did not finish");
-    }
-    if (!fs::exists(_file, ec)) return;
+    _lock.reset();
+    _fileIsGood = false;
+    _unsaved = false;
+    _problem.clear();
+    TakeLockLocked();
 
-    std::string error;
-    const std::optional<std::string> text = ReadTextFile(_file, &error);
-    if (!text) {
-        Log::Error("Prefs: could not read " + _file.string() + " (" + error + "); using defaults");
+    StoreFile main = ReadStoreFile(_file);
+    if (main.state == StoreFile::State::Good) {
+        _values = std::move(main.values);
+        _fileIsGood = true;
         return;
     }
-    std::string reason;
-    std::optional<ValueMap> values = ParsePrefs(*text, reason);
-    if (!values) {
-        KeepDamagedFileAside(reason);
+    StoreFile copy = ReadStoreFile(LastGoodFile());
+    if (main.state == StoreFile::State::Missing && copy.state == StoreFile::State::Missing) return;
+
+    std::string what = main.state == StoreFile::State::Missing ? _file.string() + " is missing"
+                                                                : _file.string() + " is damaged (" + main.reason + ")";
+    if (main.state == StoreFile::State::Damaged) KeepAsideLocked(_file, main.reason);
+    if (copy.state == StoreFile::State::Good) {
+        _values = std::move(copy.values);
+        _unsaved = true; // the next save puts the recovered values back in the file
+        // A missing file is an interrupted save, not damage: the copy then holds the last save itself.
+        if (main.state == StoreFile::State::Missing)
+            Log::Warning("Prefs: " + what + "; loaded the last good copy " + LastGoodFile().string());
+        else
+            Log::Error("Prefs: " + what + "; loaded the last good copy " + LastGoodFile().string() +
+                       ", which holds the save before the last one");
         return;
     }
-    _values = std::move(*values);
+    if (copy.state == StoreFile::State::Damaged) {
+        KeepAsideLocked(LastGoodFile(), copy.reason);
+        what += " and its last good copy is damaged too (" + copy.reason + ")";
+    }
+    Log::Error("Prefs: " + what + "; started from defaults");
 }
 
-void Prefs::KeepDamagedFileAside(const std::string& reason)
+void Prefs::KeepAsideLocked(const fs::path& file, const std::string& reason)
 {
-    const std::string prefix = "Prefs: " + _file.string() + " is damaged (" + reason + "); ";
+    // A reader that does not own the folder leaves every file where it is.
+    if (!_lock) return;
     for (int n = 1; n < 10000; ++n) {
-        fs::path aside = _file;
+        fs::path aside = file;
         aside += ".damaged-" + std::to_string(n);
         std::error_code ec;
         const bool taken = fs::exists(aside, ec);
         if (ec) break;
         if (taken) continue;
-        fs::rename(_file, aside, ec);
+        fs::rename(file, aside, ec);
         if (ec) break;
-        Log::Error(prefix + "kept it as " + aside.string() + " and started from defaults");
+        Log::Warning("Prefs: kept the damaged " + file.string() + " as " + aside.string());
         return;
     }
-    Log::Error(prefix + "could not keep a copy; started from defaults");
+    Log::Warning("Prefs: could not keep a copy of the damaged " + file.string() + " (" + reason + ")");
 }
 
 Prefs& Prefs::Default()

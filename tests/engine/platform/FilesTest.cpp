@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace engine {
 namespace {
 
@@ -27,10 +29,40 @@ void PutFile(const std::filesystem::path& path, const std::string& text)
     std::fclose(f);
 }
 
-TEST(FilesTest, TempFileSitsBesideTheTargetWithTmpSuffix)
+TEST(FilesTest, TempFilesAreTheTargetsNameWithATmpSuffixInItsFolder)
 {
-    EXPECT_EQ(TempFileFor("/data/game/prefs.json"), std::filesystem::path("/data/game/prefs.json.tmp"));
-    EXPECT_EQ(TempFileFor("prefs.json"), std::filesystem::path("prefs.json.tmp"));
+    struct Case {
+        const char* candidate;
+        bool isTemp;
+    };
+    const Case cases[] = {
+        {"/data/game/prefs.json.tmp-123-1", true},
+        {"/data/game/prefs.json.tmp", true}, // an older build's fixed name
+        {"/data/game/prefs.json", false},
+        {"/data/game/prefs.json.last-good", false},
+        {"/data/game/prefs.json.tmpx", false},
+        {"/data/other/prefs.json.tmp-123-1", false},
+        {"/data/game/cache.json.tmp-123-1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsTempFileOf(c.candidate, "/data/game/prefs.json"), c.isTemp) << c.candidate;
+}
+
+TEST(FilesTest, EachWriteGoesThroughATempOfItsOwn)
+{
+    TempDir dir;
+    const auto path = dir / "file.txt";
+    std::vector<std::filesystem::path> temps;
+    SetAtomicWriteHookForTests([&](AtomicWriteStep step, const std::filesystem::path&) {
+        if (step == AtomicWriteStep::TempSynced) temps.push_back(TempFilesOf(path).at(0));
+    });
+    ASSERT_TRUE(WriteTextFileAtomic(path, "one"));
+    ASSERT_TRUE(WriteTextFileAtomic(path, "two"));
+    SetAtomicWriteHookForTests(nullptr);
+
+    ASSERT_EQ(temps.size(), 2u);
+    EXPECT_NE(temps[0], temps[1]);
+    EXPECT_NE(temps[0].filename().string().find(std::to_string(::getpid())), std::string::npos) << temps[0];
 }
 
 TEST(FilesTest, ReadGivesTheExactBytes)
@@ -74,17 +106,18 @@ TEST(FilesTest, AtomicWriteCreatesFoldersReplacesContentAndLeavesNoTemp)
 
     ASSERT_TRUE(WriteTextFileAtomic(path, ""));
     EXPECT_EQ(ReadTextFile(path), std::optional<std::string>(""));
-    EXPECT_FALSE(std::filesystem::exists(TempFileFor(path)));
+    EXPECT_TRUE(TempFilesOf(path).empty());
 }
 
-TEST(FilesTest, AtomicWriteOverAStaleTempReplacesIt)
+TEST(FilesTest, AtomicWriteLeavesAnotherWritersTempAlone)
 {
     TempDir dir;
     const auto path = dir / "file.txt";
-    PutFile(TempFileFor(path), "garbage from a crash that is longer than the new text");
+    const auto stale = dir / ("file.txt.tmp-" + std::to_string(::getpid()) + "-1");
+    PutFile(stale, "garbage from a crash that is longer than the new text");
     ASSERT_TRUE(WriteTextFileAtomic(path, "new"));
     EXPECT_EQ(ReadTextFile(path), std::optional<std::string>("new"));
-    EXPECT_FALSE(std::filesystem::exists(TempFileFor(path)));
+    EXPECT_EQ(TempFilesOf(path), std::vector<std::filesystem::path>{stale}) << "another writer's temp is not touched";
 }
 
 TEST(FilesTest, AtomicWriteFailuresReportAReasonAndLeaveNoTemp)
@@ -107,8 +140,7 @@ TEST(FilesTest, AtomicWriteFailuresReportAReasonAndLeaveNoTemp)
         std::string error;
         EXPECT_FALSE(WriteTextFileAtomic(c.target, "text", &error));
         EXPECT_FALSE(error.empty());
-        std::error_code ec;
-        EXPECT_FALSE(std::filesystem::exists(TempFileFor(c.target), ec));
+        EXPECT_TRUE(TempFilesOf(c.target).empty());
     }
     EXPECT_EQ(ReadTextFile(dir / "plain-file"), std::optional<std::string>("I am not a folder"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "occupied"));
@@ -134,7 +166,7 @@ TEST(FilesTest, WritesFromSeveralThreadsToOneFileEachLandWhole)
     const std::optional<std::string> final = ReadTextFile(path);
     ASSERT_TRUE(final);
     EXPECT_NE(std::find(texts.begin(), texts.end(), *final), texts.end()) << "a torn or mixed file";
-    EXPECT_FALSE(std::filesystem::exists(TempFileFor(path)));
+    EXPECT_TRUE(TempFilesOf(path).empty());
 }
 
 // A process killed inside an atomic write leaves the whole old file or the whole new one.
@@ -168,7 +200,7 @@ TEST(FilesTest, ProcessKilledDuringAtomicWriteLeavesOldOrNewFileWhole)
         ASSERT_TRUE(KilledBy(status, SIGKILL)) << "the child was not stopped at the hook, status " << status;
 
         EXPECT_EQ(ReadTextFile(path), std::optional<std::string>(c.expectNew ? newText : oldText));
-        EXPECT_EQ(std::filesystem::exists(TempFileFor(path)), c.expectTempLeft);
+        EXPECT_EQ(!TempFilesOf(path).empty(), c.expectTempLeft);
 
         // The next write goes through whatever the crash left.
         ASSERT_TRUE(WriteTextFileAtomic(path, "after"));

@@ -20,15 +20,16 @@
 
 namespace platform_test {
 
-// A fresh folder under the system temp folder, removed with everything in it at the end.
+// A fresh folder under the system temp folder (or `base`), removed with everything in it at the end.
 class TempDir {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    explicit TempDir(const std::filesystem::path& base)
     {
         static std::atomic<int> counter{0};
         const std::string name = "squadlanes-platform-" + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++) + "-" + std::to_string(std::random_device{}());
-        _path = std::filesystem::temp_directory_path() / name;
+        _path = base / name;
         std::filesystem::create_directories(_path);
     }
     ~TempDir()
@@ -54,6 +55,15 @@ public:
 private:
     std::filesystem::path _path;
 };
+
+// A folder in memory where the system has one: the tests that save thousands of times measure the
+// store's logic, not the disk's fsync.
+inline std::filesystem::path MemoryBackedTempBase()
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
 
 // Keeps every log line written while it lives and silences stderr.
 class LogCapture {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <optional>
+#include <regex>
 #include <string>
 
 namespace engine {
@@ -118,38 +119,68 @@ TEST_F(PrefsTest, DeleteKeyAndDeleteAllReachTheFileOnSave)
     EXPECT_FALSE(reloaded.HasKey("C"));
 }
 
-TEST_F(PrefsTest, ReadsTheDocumentedFileFormat)
+TEST_F(PrefsTest, ReadsAnOlderFileAsItStandsAndKeepsEveryKeyThroughASave)
 {
-    PutFile(R"({"ints": {"Coins": 42, "Neg": -3}, "strings": {"Name": "abc"}, "future": [1, 2]})");
-    Prefs prefs(File());
-    EXPECT_EQ(prefs.GetInt("Coins"), 42);
-    EXPECT_EQ(prefs.GetInt("Neg"), -3);
-    EXPECT_EQ(prefs.GetString("Name"), "abc");
-    EXPECT_TRUE(_log.Errors().empty());
-
-    PutFile("{}");
-    EXPECT_FALSE(Prefs(File()).HasKey("Coins")) << "both sections may be absent";
-    EXPECT_TRUE(_log.Errors().empty());
+    PutFile(R"({"ints": {"Coins": 42, "Neg": -3, "FromANewerBuild": 9},
+                "strings": {"Name": "abc", "AlsoUnknown": "kept"}})");
+    {
+        Prefs prefs(File());
+        EXPECT_EQ(prefs.GetInt("Coins"), 42);
+        EXPECT_EQ(prefs.GetInt("Neg"), -3);
+        EXPECT_EQ(prefs.GetString("Name"), "abc");
+        EXPECT_TRUE(_log.Errors().empty());
+        prefs.SetInt("Coins", 43);
+        ASSERT_TRUE(prefs.Save());
+    }
+    Prefs reloaded(File());
+    EXPECT_EQ(reloaded.GetInt("Coins"), 43);
+    EXPECT_EQ(reloaded.GetInt("FromANewerBuild"), 9);
+    EXPECT_EQ(reloaded.GetString("AlsoUnknown"), "kept");
 }
 
-TEST_F(PrefsTest, DamagedFileIsKeptAsideLoggedAndReplacedByDefaults)
+TEST_F(PrefsTest, SavesCompactWithTheSectionsFirstAndAChecksumLast)
+{
+    Prefs prefs(File());
+    prefs.SetInt("Coins", 2000);
+    prefs.SetString("UnlockedPlayerIds", "a,b");
+    ASSERT_TRUE(prefs.Save());
+
+    const std::string text = ReadTextFile(File()).value_or("");
+    const std::regex expected(R"(\{"ints":\{"Coins":2000\},"strings":\{"UnlockedPlayerIds":"a,b"\},"checksum":"[0-9a-f]{16}"\}\n)");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+
+    PutFile(text.substr(0, text.size() - 3) + (text[text.size() - 3] == '0' ? "1" : "0") + "\"}\n");
+    EXPECT_FALSE(Prefs(File()).HasKey("Coins")) << "a checksum that does not match is damage";
+}
+
+TEST_F(PrefsTest, DamagedFileWithoutACopyIsKeptAsideLoggedAndReplacedByDefaults)
 {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
     };
     const Case cases[] = {
         {"empty file", ""},
         {"bad JSON", "{\"ints\": {\"Coins\": 12"},
         {"not an object", "[1, 2, 3]"},
-        {"ints not an object", R"({"ints": 5})"},
-        {"strings not an object", R"({"strings": "abc"})"},
-        {"int is a text", R"({"ints": {"Coins": "12"}})"},
-        {"int is a real", R"({"ints": {"Coins": 1.5}})"},
-        {"int above int32", R"({"ints": {"Coins": 2147483648}})"},
-        {"int below int32", R"({"ints": {"Coins": -2147483649}})"},
-        {"string is a number", R"({"strings": {"Name": 3}})"},
+        {"no sections", "{}"},
+        {"a section missing", R"({"ints": {"Coins": 12}})"},
+        {"a misspelt section", R"({"intz": {"Coins": 12}, "strings": {}})"},
+        {"an unknown section", R"({"ints": {"Coins": 12}, "strings": {}, "future": [1]})"},
+        {"a section twice", R"({"ints": {"Coins": 12}, "strings": {}, "ints": {}})"},
+        {"a key twice", R"({"ints": {"Coins": 12, "Coins": 3000}, "strings": {}})"},
+        {"ints not an object", R"({"ints": 5, "strings": {}})"},
+        {"strings not an object", R"({"ints": {}, "strings": "abc"})"},
+        {"int is a text", R"({"ints": {"Coins": "12"}, "strings": {}})"},
+        {"int is a real", R"({"ints": {"Coins": 1.5}, "strings": {}})"},
+        {"int above int32", R"({"ints": {"Coins": 2147483648}, "strings": {}})"},
+        {"int below int32", R"({"ints": {"Coins": -2147483649}, "strings": {}})"},
+        {"string is a number", R"({"ints": {}, "strings": {"Name": 3}})"},
         {"key in both sections", R"({"ints": {"K": 1}, "strings": {"K": "x"}})"},
+        {"checksum not a text", R"({"ints": {"Coins": 12}, "strings": {}, "checksum": 7})"},
+        {"checksum that does not match", R"({"ints": {"Coins": 12}, "strings": {}, "checksum": "0000000000000000"})"},
+        {"over the size cap",
+         R"({"ints": {"Coins": 12}, "strings": {"Big": ")" + std::string(Prefs::MaxFileSize, 'x') + "\"}}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +196,8 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideLoggedAndReplacedByDefaults)
 
         const auto errors = log.Errors();
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].text.find(file.string()), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find(file.string() + " is damaged"), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find("started from defaults"), std::string::npos) << errors[0].text;
         EXPECT_EQ(ReadTextFile(dir / "prefs.json.damaged-1"), std::optional<std::string>(c.text));
         EXPECT_FALSE(std::filesystem::exists(file));
 
@@ -174,6 +206,80 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideLoggedAndReplacedByDefaults)
         ASSERT_TRUE(prefs.Save());
         EXPECT_EQ(Prefs(file).GetInt("Coins"), 3);
     }
+}
+
+// Two saves, so the file holds the second and its last-good copy the first.
+class PrefsLastGoodTest : public PrefsTest {
+protected:
+    void SetUp() override
+    {
+        Prefs prefs(File());
+        prefs.SetInt("Coins", 100);
+        ASSERT_TRUE(prefs.Save());
+        prefs.SetInt("Coins", 2000);
+        ASSERT_TRUE(prefs.Save());
+    }
+    std::filesystem::path LastGood() const { return _dir / "prefs.json.last-good"; }
+    static bool Logged(const LogCapture& log, const std::string& words)
+    {
+        for (const LogLevel level : {LogLevel::Warning, LogLevel::Error})
+            for (const auto& line : log.Lines(level))
+                if (line.text.find(words) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(PrefsLastGoodTest, EachSaveKeepsThePreviousFileAsTheLastGoodCopy)
+{
+    EXPECT_EQ(Prefs(File()).GetInt("Coins"), 2000);
+    EXPECT_EQ(Prefs(File()).LastGoodFile(), LastGood());
+    EXPECT_EQ(Prefs(LastGood()).GetInt("Coins"), 100);
+    EXPECT_TRUE(_log.Errors().empty());
+}
+
+TEST_F(PrefsLastGoodTest, ADamagedOrMissingFileIsRecoveredFromTheCopyAndSaid)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // nothing: the file is gone
+        const char* said;
+    };
+    const Case cases[] = {
+        {"damaged", R"({"intz": {"Coins": 2000}, "strings": {}})", "is damaged"},
+        {"missing", std::nullopt, "is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        LogCapture log;
+        if (c.file)
+            PutFile(*c.file);
+        else
+            std::filesystem::remove(File());
+        {
+            Prefs prefs(File());
+            EXPECT_EQ(prefs.GetInt("Coins"), 100);
+            EXPECT_TRUE(prefs.HasUnsavedChanges()) << "the recovered values are not in the file yet";
+            EXPECT_TRUE(Logged(log, File().string() + " " + c.said));
+            EXPECT_TRUE(Logged(log, "loaded the last good copy " + LastGood().string()));
+            ASSERT_TRUE(prefs.Save());
+        }
+        EXPECT_EQ(Prefs(File()).GetInt("Coins"), 100);
+        EXPECT_EQ(Prefs(LastGood()).GetInt("Coins"), 100) << "damage never becomes the copy";
+    }
+}
+
+TEST_F(PrefsLastGoodTest, BothDamagedGiveDefaultsAndKeepBothAside)
+{
+    PutFile("damaged file");
+    ASSERT_TRUE(WriteTextFileAtomic(LastGood(), "damaged copy"));
+
+    Prefs prefs(File());
+    EXPECT_FALSE(prefs.HasKey("Coins"));
+    EXPECT_TRUE(Logged(_log, "its last good copy is damaged too"));
+    EXPECT_TRUE(Logged(_log, "started from defaults"));
+    EXPECT_EQ(ReadTextFile(_dir / "prefs.json.damaged-1"), std::optional<std::string>("damaged file"));
+    EXPECT_EQ(ReadTextFile(_dir / "prefs.json.last-good.damaged-1"), std::optional<std::string>("damaged copy"));
 }
 
 TEST_F(PrefsTest, EachDamagedFileGetsItsOwnKeptCopy)
@@ -195,13 +301,14 @@ TEST_F(PrefsTest, LeftoverTempFromACrashIsIgnoredAndRemoved)
         prefs.SetInt("Coins", 10);
         ASSERT_TRUE(prefs.Save());
     }
-    ASSERT_TRUE(WriteTextFileAtomic(TempFileFor(File()), R"({"ints": {"Coins": 999}})"));
+    for (const char* name : {"prefs.json.tmp", "prefs.json.tmp-4242-1"})
+        ASSERT_TRUE(WriteTextFileAtomic(_dir / name, R"({"ints": {"Coins": 999}, "strings": {}})"));
 
     Prefs prefs(File());
     EXPECT_EQ(prefs.GetInt("Coins"), 10);
-    EXPECT_FALSE(std::filesystem::exists(TempFileFor(File())));
+    EXPECT_TRUE(TempFilesOf(File()).empty());
     EXPECT_TRUE(_log.Errors().empty());
-    EXPECT_EQ(_log.Lines(LogLevel::Warning).size(), 1u);
+    EXPECT_EQ(_log.Lines(LogLevel::Warning).size(), 2u);
 }
 
 // The real crash: a child process saves new values and is killed after the temp file is complete
@@ -226,27 +333,53 @@ TEST_F(PrefsTest, SaveKilledBeforeTheRenameKeepsThePreviousValues)
         prefs.Save();
     });
     ASSERT_TRUE(KilledBy(status, SIGKILL)) << "the child was not stopped at the hook, status " << status;
-    ASSERT_TRUE(std::filesystem::exists(TempFileFor(File()))) << "the child died with its temp file written";
+    ASSERT_FALSE(TempFilesOf(File()).empty()) << "the child died with its temp file written";
 
     Prefs prefs(File());
     EXPECT_EQ(prefs.GetInt("Coins"), 100);
     EXPECT_EQ(prefs.GetString("UnlockedPlayerIds"), "hero");
-    EXPECT_FALSE(std::filesystem::exists(TempFileFor(File())));
+    EXPECT_TRUE(TempFilesOf(File()).empty());
     EXPECT_TRUE(_log.Errors().empty());
 }
 
-TEST_F(PrefsTest, FailedSaveLogsTheFileAndKeepsValuesInMemory)
+TEST_F(PrefsTest, AFailedSaveStaysPendingIsSaidOnceAndIsWrittenByTheNextSaveThatCan)
 {
     WriteTextFileAtomic(_dir / "blocker", "a file where a folder should be");
     const auto file = _dir / "blocker" / "prefs.json";
     Prefs prefs(file);
+    EXPECT_FALSE(prefs.SaveProblem().empty()) << "a folder that cannot be written is found at load";
     prefs.SetInt("Coins", 8);
-
     EXPECT_FALSE(prefs.Save());
+    prefs.SetInt("Coins", 9);
+    EXPECT_FALSE(prefs.Save());
+
     const auto errors = _log.Errors();
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 1u) << "said once, not at every save";
     EXPECT_NE(errors[0].text.find(file.string()), std::string::npos) << errors[0].text;
-    EXPECT_EQ(prefs.GetInt("Coins"), 8);
+    EXPECT_TRUE(prefs.HasUnsavedChanges());
+    EXPECT_EQ(prefs.GetInt("Coins"), 9);
+
+    std::filesystem::remove(_dir / "blocker");
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_TRUE(prefs.SaveProblem().empty());
+    EXPECT_FALSE(prefs.HasUnsavedChanges());
+    EXPECT_EQ(Prefs(file).GetInt("Coins"), 9);
+    EXPECT_EQ(_log.Lines(LogLevel::Info).size(), 1u) << "saving again is said too";
+}
+
+TEST_F(PrefsTest, AStoreOverTheSizeCapIsNotSavedAndTheFileStaysAsItWas)
+{
+    Prefs prefs(File());
+    prefs.SetInt("Coins", 5);
+    ASSERT_TRUE(prefs.Save());
+    prefs.SetString("Big", std::string(Prefs::MaxFileSize, 'x'));
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_NE(prefs.SaveProblem().find("larger than"), std::string::npos) << prefs.SaveProblem();
+    EXPECT_EQ(Prefs(File()).GetInt("Coins"), 5);
+
+    prefs.DeleteKey("Big");
+    EXPECT_TRUE(prefs.Save());
+    EXPECT_EQ(Prefs(File()).GetInt("Coins"), 5);
 }
 
 TEST_F(PrefsTest, InvalidUtf8TextDoesNotFailTheSave)
