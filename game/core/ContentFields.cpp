@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <set>
+#include <vector>
 #include <sstream>
 
 namespace game::content {
@@ -21,6 +23,55 @@ std::string Describe(const Json& value)
     default: return value.type_name();
     }
 }
+
+// Follows the parse to find every field that an object names twice: JSON lets the last one win,
+// so `"events": [...], "events": []` would read as a level without events.
+class DuplicateFinder {
+public:
+    void See(Json::parse_event_t event, const Json& parsed)
+    {
+        switch (event) {
+        case Json::parse_event_t::object_start: _open.push_back({false, 0, {}, {}}); break;
+        case Json::parse_event_t::array_start: _open.push_back({true, 0, {}, {}}); break;
+        case Json::parse_event_t::key: {
+            Container& object = _open.back();
+            object.key = parsed.get<std::string>();
+            if (!object.keys.insert(object.key).second) _found.push_back(Path());
+            break;
+        }
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            _open.pop_back();
+            Done();
+            break;
+        case Json::parse_event_t::value: Done(); break;
+        }
+    }
+    const std::vector<std::string>& Found() const { return _found; }
+
+private:
+    struct Container {
+        bool array;
+        std::size_t index;         // of the element being read, in an array
+        std::string key;           // of the member being read, in an object
+        std::set<std::string> keys;
+    };
+
+    // An element of an array is complete: the next one has the next index.
+    void Done()
+    {
+        if (!_open.empty() && _open.back().array) ++_open.back().index;
+    }
+    std::string Path() const
+    {
+        std::string path;
+        for (const Container& c : _open) path = c.array ? Element(path, c.index) : Member(path, AsciiOnly(c.key));
+        return path;
+    }
+
+    std::vector<Container> _open;
+    std::vector<std::string> _found;
+};
 
 } // namespace
 
@@ -92,7 +143,16 @@ std::optional<Json> ReadJsonFile(const std::filesystem::path& file, Report& repo
         return std::nullopt;
     }
     try {
-        return Json::parse(content);
+        DuplicateFinder duplicates;
+        Json json = Json::parse(content, [&duplicates](int, Json::parse_event_t event, Json& parsed) {
+            duplicates.See(event, parsed);
+            return true;
+        });
+        if (!duplicates.Found().empty()) {
+            for (const std::string& path : duplicates.Found()) report.Error(path, "duplicate field");
+            return std::nullopt;
+        }
+        return json;
     } catch (const Json::exception& e) { // syntax errors, and numbers too large to hold
         std::string what = e.what();
         if (const auto close = what.find("] "); what.starts_with("[json.exception") && close != std::string::npos)
@@ -173,6 +233,35 @@ bool ReadValue(Report& report, const Json& value, const std::string& path, engin
     bool good = ReadValue(report, value[0], Element(path, 0), v.x);
     good = ReadValue(report, value[1], Element(path, 1), v.y) && good;
     good = ReadValue(report, value[2], Element(path, 2), v.z) && good;
+    if (good) out = v;
+    return good;
+}
+
+std::string Number(int32_t value) { return std::to_string(value); }
+
+std::string Number(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+std::string OutsideRange(const std::string& value, const std::string& min, const std::string& max)
+{
+    return value + " is outside the range the game plays, " + min + " to " + max;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, engine::Vector3& out, Range<float> range)
+{
+    engine::Vector3 v;
+    if (!ReadValue(report, value, path, v)) return false;
+    bool good = true;
+    const float* parts[] = {&v.x, &v.y, &v.z};
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (*parts[i] >= range.min && *parts[i] <= range.max) continue;
+        report.Error(Element(path, i), OutsideRange(Number(*parts[i]), Number(range.min), Number(range.max)));
+        good = false;
+    }
     if (good) out = v;
     return good;
 }

@@ -75,9 +75,38 @@ bool ReadValue(Report& report, const Json& value, const std::string& path, E& ou
     return true;
 }
 
-// A list of plain values; a bad element is reported and left out.
+// The values of a number field that the game can play, both ends included: a level with a speed
+// of 0 or a delay of a million loads but can never be finished, so such values are refused.
 template <class T>
-bool ReadValue(Report& report, const Json& value, const std::string& path, std::vector<T>& out)
+struct Range {
+    T min;
+    T max;
+};
+
+std::string Number(int32_t value);
+std::string Number(float value); // as short as it reads: 0.1, 1e+06
+// "<value> is outside the range the game plays, <min> to <max>"
+std::string OutsideRange(const std::string& value, const std::string& min, const std::string& max);
+
+template <class T>
+    requires std::is_arithmetic_v<T>
+bool ReadValue(Report& report, const Json& value, const std::string& path, T& out, Range<T> range)
+{
+    T v{};
+    if (!ReadValue(report, value, path, v)) return false;
+    if (v < range.min || v > range.max) {
+        report.Error(path, OutsideRange(Number(v), Number(range.min), Number(range.max)));
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ReadValue(Report& report, const Json& value, const std::string& path, engine::Vector3& out, Range<float> range);
+
+// A list of plain values, each optionally in a range; a bad element is reported and left out.
+template <class T, class... Limit>
+bool ReadValue(Report& report, const Json& value, const std::string& path, std::vector<T>& out, Limit... limit)
 {
     if (!value.is_array()) {
         report.Error(path, Expected("an array", value));
@@ -86,7 +115,7 @@ bool ReadValue(Report& report, const Json& value, const std::string& path, std::
     std::vector<T> list;
     for (std::size_t i = 0; i < value.size(); ++i) {
         T element{};
-        if (ReadValue(report, value[i], Element(path, i), element)) list.push_back(std::move(element));
+        if (ReadValue(report, value[i], Element(path, i), element, limit...)) list.push_back(std::move(element));
     }
     out = std::move(list);
     return true;
@@ -107,10 +136,10 @@ public:
     // The field's value, or nullptr when absent.
     const Json* Take(std::string_view name);
 
-    template <class T>
-    void Read(std::string_view name, T& out)
+    template <class T, class... Limit>
+    void Read(std::string_view name, T& out, Limit... limit)
     {
-        if (const Json* value = Take(name)) ReadValue(_report, *value, PathOf(name), out);
+        if (const Json* value = Take(name)) ReadValue(_report, *value, PathOf(name), out, limit...);
     }
 
     // A reference by id to a record of `table`; an empty id or a missing field means none.

@@ -18,25 +18,35 @@ using namespace content;
 namespace fs = std::filesystem;
 
 // ---- records ----------------------------------------------------------------------------------
+// The ranges are what a level can be played and finished with: the upper ends keep a typo (a delay
+// of a million, a thousand-hit pickup) from making a level that never ends.
+
+constexpr int32_t MaxLevels = 10000;
+constexpr Range<float> EffectSeconds{0.0f, 10.0f};
+constexpr Range<int32_t> HitPoints{1, 1000};
+constexpr Range<float> ExplosionRadius{0.1f, 20.0f};
+constexpr Range<int32_t> ClonePoints{-1000, 1000}; // a pickup may start below zero and be shot up
+constexpr Range<float> OperationValue{0.0f, 100.0f};
+constexpr Range<float> Spread{0.0f, 6.0f}; // world units; the band check below bounds where enemies stand
 
 void ReadProjectile(Fields& f, ProjectileConfig& p)
 {
     f.Read("projectileReference", p.projectileReference);
-    f.Read("speed", p.speed);
-    f.Read("lifeTime", p.lifeTime);
-    f.Read("damage", p.damage);
+    f.Read("speed", p.speed, Range<float>{0.5f, 100.0f});
+    f.Read("lifeTime", p.lifeTime, Range<float>{0.05f, 30.0f});
+    f.Read("damage", p.damage, Range<int32_t>{1, 100000});
     f.Read("muzzleVfx", p.muzzleVfx);
-    f.Read("muzzleVfxLifetime", p.muzzleVfxLifetime);
+    f.Read("muzzleVfxLifetime", p.muzzleVfxLifetime, EffectSeconds);
     f.Read("impactVfx", p.impactVfx);
-    f.Read("impactVfxLifetime", p.impactVfxLifetime);
+    f.Read("impactVfxLifetime", p.impactVfxLifetime, EffectSeconds);
 }
 
 void ReadWeapon(Fields& f, WeaponConfig& w, ContentDatabase& db)
 {
     f.Read("weaponType", w.weaponType);
-    f.Read("fireRate", w.fireRate);
-    f.Read("projectilesPerShot", w.projectilesPerShot);
-    f.Read("spreadAngle", w.spreadAngle);
+    f.Read("fireRate", w.fireRate, Range<float>{0.1f, 30.0f});
+    f.Read("projectilesPerShot", w.projectilesPerShot, Range<int32_t>{1, 50});
+    f.Read("spreadAngle", w.spreadAngle, Range<float>{0.0f, 180.0f});
     f.Reference("projectileConfig", db.Projectiles(), "projectile", w.projectileConfig);
     f.Read("gunModelReference", w.gunModelReference);
     f.Read("animatorOverride", w.animatorOverride);
@@ -46,8 +56,8 @@ void ReadSquadLayoutConfig(Fields& f, SquadLayoutConfig& config)
 {
     f.Objects("layouts", [&](Fields& entry) {
         SquadLayout layout;
-        entry.Read("characterCount", layout.characterCount);
-        entry.Read("characterOffsets", layout.characterOffsets);
+        entry.Read("characterCount", layout.characterCount, Range<int32_t>{1, 1000});
+        entry.Read("characterOffsets", layout.characterOffsets, Range<float>{-10.0f, 10.0f});
         config.layouts.push_back(std::move(layout));
     });
 }
@@ -55,8 +65,8 @@ void ReadSquadLayoutConfig(Fields& f, SquadLayoutConfig& config)
 void ReadStage(Fields& f, StageConfig& s)
 {
     f.Read("stageName", s.stageName);
-    f.Read("startLevelIndex", s.startLevelIndex);
-    f.Read("levelCount", s.levelCount);
+    f.Read("startLevelIndex", s.startLevelIndex, Range<int32_t>{0, MaxLevels - 1});
+    f.Read("levelCount", s.levelCount, Range<int32_t>{1, MaxLevels});
     f.Read("environmentPrefab", s.environmentPrefab);
 }
 
@@ -78,52 +88,52 @@ void ReadLaneEntry(Fields& f, LanePowerupEntry& e, ContentDatabase& db)
     f.Read("eventType", e.eventType);
     f.Reference("weaponConfig", db.Weapons(), "weapon", e.weaponConfig);
     f.Read("weaponDisplayPrefab", e.weaponDisplayPrefab);
-    f.Read("weaponHitPoints", e.weaponHitPoints);
+    f.Read("weaponHitPoints", e.weaponHitPoints, HitPoints);
     f.Reference("bulletProjectileConfig", db.Projectiles(), "projectile", e.bulletProjectileConfig);
-    f.Read("bulletPowerupHitPoints", e.bulletPowerupHitPoints);
-    f.Read("bulletMultiplier", e.bulletMultiplier);
-    f.Read("dynamicCloneStartPoints", e.dynamicCloneStartPoints);
+    f.Read("bulletPowerupHitPoints", e.bulletPowerupHitPoints, HitPoints);
+    f.Read("bulletMultiplier", e.bulletMultiplier, Range<int32_t>{1, 50});
+    f.Read("dynamicCloneStartPoints", e.dynamicCloneStartPoints, ClonePoints);
     f.Read("staticOperation", e.staticOperation);
-    f.Read("staticOperationValue", e.staticOperationValue);
-    f.Read("staticStartPoints", e.staticStartPoints);
-    f.Read("emptyHitPoints", e.emptyHitPoints);
+    f.Read("staticOperationValue", e.staticOperationValue, OperationValue);
+    f.Read("staticStartPoints", e.staticStartPoints, ClonePoints);
+    f.Read("emptyHitPoints", e.emptyHitPoints, HitPoints);
     ReadCharacterId(f, "addPlayerId", db, e.addPlayerId);
-    f.Read("addPlayerHitPoints", e.addPlayerHitPoints);
+    f.Read("addPlayerHitPoints", e.addPlayerHitPoints, HitPoints);
     f.Read("keepAddedPlayerOnWin", e.keepAddedPlayerOnWin);
-    f.Read("bombHitPoints", e.bombHitPoints);
-    f.Read("bombExplosionRadius", e.bombExplosionRadius);
-    f.Read("fighterJetHitPoints", e.fighterJetHitPoints);
-    f.Read("fighterJetExplosionRadius", e.fighterJetExplosionRadius);
+    f.Read("bombHitPoints", e.bombHitPoints, HitPoints);
+    f.Read("bombExplosionRadius", e.bombExplosionRadius, ExplosionRadius);
+    f.Read("fighterJetHitPoints", e.fighterJetHitPoints, HitPoints);
+    f.Read("fighterJetExplosionRadius", e.fighterJetExplosionRadius, ExplosionRadius);
 }
 
 void ReadEvent(Fields& f, LevelConfig::LevelEvent& e, ContentDatabase& db)
 {
     f.Read("id", e.id);
-    f.Read("delayFromPrevious", e.delayFromPrevious);
+    f.Read("delayFromPrevious", e.delayFromPrevious, Range<float>{0.0f, 120.0f});
     f.Read("eventType", e.eventType);
     f.Read("lane", e.lane);
     f.Read("slot", e.slot);
     f.Reference("weaponConfig", db.Weapons(), "weapon", e.weaponConfig);
     f.Read("weaponDisplayPrefab", e.weaponDisplayPrefab);
-    f.Read("weaponHitPoints", e.weaponHitPoints);
+    f.Read("weaponHitPoints", e.weaponHitPoints, HitPoints);
     f.Reference("bulletProjectileConfig", db.Projectiles(), "projectile", e.bulletProjectileConfig);
-    f.Read("bulletPowerupHitPoints", e.bulletPowerupHitPoints);
-    f.Read("bulletMultiplier", e.bulletMultiplier);
-    f.Read("emptyPowerupHitPoints", e.emptyPowerupHitPoints);
+    f.Read("bulletPowerupHitPoints", e.bulletPowerupHitPoints, HitPoints);
+    f.Read("bulletMultiplier", e.bulletMultiplier, Range<int32_t>{1, 50});
+    f.Read("emptyPowerupHitPoints", e.emptyPowerupHitPoints, HitPoints);
     ReadCharacterId(f, "addPlayerId", db, e.addPlayerId);
-    f.Read("addPlayerHitPoints", e.addPlayerHitPoints);
+    f.Read("addPlayerHitPoints", e.addPlayerHitPoints, HitPoints);
     f.Read("keepAddedPlayerOnWin", e.keepAddedPlayerOnWin);
-    f.Read("bombHitPoints", e.bombHitPoints);
-    f.Read("bombExplosionRadius", e.bombExplosionRadius);
-    f.Read("fighterJetHitPoints", e.fighterJetHitPoints);
-    f.Read("fighterJetExplosionRadius", e.fighterJetExplosionRadius);
-    f.Read("dynamicCloneStartPoints", e.dynamicCloneStartPoints);
+    f.Read("bombHitPoints", e.bombHitPoints, HitPoints);
+    f.Read("bombExplosionRadius", e.bombExplosionRadius, ExplosionRadius);
+    f.Read("fighterJetHitPoints", e.fighterJetHitPoints, HitPoints);
+    f.Read("fighterJetExplosionRadius", e.fighterJetExplosionRadius, ExplosionRadius);
+    f.Read("dynamicCloneStartPoints", e.dynamicCloneStartPoints, ClonePoints);
     f.Read("staticCloneOperation", e.staticCloneOperation);
-    f.Read("staticCloneOperationValue", e.staticCloneOperationValue);
-    f.Read("staticCloneStartPoints", e.staticCloneStartPoints);
-    f.Read("enemyGroupCount", e.enemyGroupCount);
-    f.Read("enemyGroupRadius", e.enemyGroupRadius);
-    f.Read("enemyGroupRandomness", e.enemyGroupRandomness);
+    f.Read("staticCloneOperationValue", e.staticCloneOperationValue, OperationValue);
+    f.Read("staticCloneStartPoints", e.staticCloneStartPoints, ClonePoints);
+    f.Read("enemyGroupCount", e.enemyGroupCount, Range<int32_t>{1, 200});
+    f.Read("enemyGroupRadius", e.enemyGroupRadius, Spread);
+    f.Read("enemyGroupRandomness", e.enemyGroupRandomness, Spread);
     f.Read("enemyGroupPrefabs", e.enemyGroupPrefabs);
     f.Read("enemyWavePrefabs", e.enemyWavePrefabs);
     f.Objects("lanePowerups", [&](Fields& entryFields) {
@@ -131,10 +141,10 @@ void ReadEvent(Fields& f, LevelConfig::LevelEvent& e, ContentDatabase& db)
         ReadLaneEntry(entryFields, entry, db);
         e.lanePowerups.push_back(std::move(entry));
     });
-    f.Read("enemyCount", e.enemyCount);
-    f.Read("spawnInterval", e.spawnInterval);
-    f.Read("waveRadius", e.waveRadius);
-    f.Read("waveRandomness", e.waveRandomness);
+    f.Read("enemyCount", e.enemyCount, Range<int32_t>{1, 200});
+    f.Read("spawnInterval", e.spawnInterval, Range<float>{0.1f, 30.0f});
+    f.Read("waveRadius", e.waveRadius, Spread);
+    f.Read("waveRandomness", e.waveRandomness, Spread);
     f.Read("useLaneSlotForWave", e.useLaneSlotForWave);
 }
 
@@ -240,8 +250,8 @@ private:
                 f.Read("displayName", character.displayName);
                 f.Read("icon", character.icon);
                 f.Read("prefab", character.prefab);
-                f.Read("unlockLevel", character.unlockLevel);
-                f.Read("currencyCost", character.currencyCost);
+                f.Read("unlockLevel", character.unlockLevel, Range<int32_t>{1, MaxLevels});
+                f.Read("currencyCost", character.currencyCost, Range<int32_t>{0, 1000000});
                 if (!hasId) return;
                 if (db.FindCharacter(character.id) != nullptr) {
                     report.Error(f.PathOf("id"), "duplicate id " + Quote(character.id));

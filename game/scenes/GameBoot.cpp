@@ -5,7 +5,9 @@
 
 #include "engine/core/World.h"
 #include "game/combat/WeaponFireUtility.h"
+#include "game/core/ContentChecks.h"
 #include "game/scenes/GameContent.h"
+#include "game/scenes/SceneLayout.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScene.h"
 #include "game/scenes/TemplateLooks.h"
@@ -35,6 +37,10 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
     std::vector<std::string> errors;
     std::shared_ptr<ContentDatabase> content = GameContent::Load(folder, errors);
     if (!content) return {false, DescribeErrors("the content in " + folder.string() + " has errors:", errors)};
+
+    // Enemies must stand where the squad's shots can reach them.
+    errors = CheckEnemiesWithinReach(*content, folder, {layout::LaneX, layout::SquadMaxX});
+    if (!errors.empty()) return {false, DescribeErrors("the content in " + folder.string() + " has errors:", errors)};
 
     templates::TemplateLooks looks;
     if (!templates::LoadTemplateLooks(folder, *content, looks, errors))

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "game/core/ContentChecks.h"
 #include "game/core/ContentFields.h"
 #include "game/scenes/TemplatesEnemies.h"
 
@@ -46,11 +47,17 @@ void Require(Fields& f, std::string_view name, Color& out)
     if (const Json* value = TakeRequired(f, name)) ReadColor(f.Reporter(), *value, f.PathOf(name), out);
 }
 
-template <class T>
-void Require(Fields& f, std::string_view name, T& out)
+template <class T, class... Limit>
+void Require(Fields& f, std::string_view name, T& out, Limit... limit)
 {
-    if (const Json* value = TakeRequired(f, name)) ReadValue(f.Reporter(), *value, f.PathOf(name), out);
+    if (const Json* value = TakeRequired(f, name)) ReadValue(f.Reporter(), *value, f.PathOf(name), out, limit...);
 }
+
+// What a level can be played and finished with: an enemy that never arrives or cannot be killed
+// makes a level that never ends.
+constexpr Range<float> FigureHeight{0.5f, 5.0f};
+constexpr Range<int32_t> Health{1, 100000};
+constexpr Range<float> Size{0.01f, 10.0f};
 
 void Require(Fields& f, std::string_view name, engine::MeshShape& out)
 {
@@ -86,40 +93,40 @@ public:
             Key(f, look.key);
             Require(f, "skin", look.skin);
             Require(f, "shirt", look.shirt);
-            Require(f, "height", look.height);
-            Require(f, "health", look.health);
-            Require(f, "speed", look.speed);
-            Require(f, "damage", look.damage);
-            Require(f, "cooldown", look.cooldown);
+            Require(f, "height", look.height, FigureHeight);
+            Require(f, "health", look.health, Health);
+            Require(f, "speed", look.speed, Range<float>{0.1f, 20.0f});
+            Require(f, "damage", look.damage, Range<float>{0.0f, 100000.0f});
+            Require(f, "cooldown", look.cooldown, Range<float>{0.05f, 60.0f});
             out.enemies.push_back(std::move(look));
         });
         RequireObjects(root, "projectiles", [&](Fields& f) {
             ProjectileLook look;
             Key(f, look.key);
             Require(f, "color", look.color);
-            Require(f, "radius", look.radius);
+            Require(f, "radius", look.radius, Size);
             out.projectiles.push_back(std::move(look));
         });
         RequireObjects(root, "effects", [&](Fields& f) {
             EffectLook look;
             Key(f, look.key);
             Require(f, "color", look.color);
-            Require(f, "size", look.size);
+            Require(f, "size", look.size, Size);
             out.effects.push_back(std::move(look));
         });
         RequireObjects(root, "guns", [&](Fields& f) {
             GunLook look;
             Key(f, look.key);
             Require(f, "body", look.body);
-            Require(f, "length", look.length);
-            Require(f, "thickness", look.thickness);
+            Require(f, "length", look.length, Size);
+            Require(f, "thickness", look.thickness, Size);
             out.guns.push_back(std::move(look));
         });
         RequireObjects(root, "pickups", [&](Fields& f) {
             PickupLook look;
             Key(f, look.key);
             Require(f, "shape", look.shape);
-            Require(f, "size", look.size);
+            Require(f, "size", look.size, Size);
             Require(f, "color", look.color);
             Require(f, "label", look.label);
             Require(f, "gate", look.gate);
@@ -156,7 +163,7 @@ private:
             return;
         }
         Fields f(_report, value, "members");
-        Require(f, "health", out.health);
+        Require(f, "health", out.health, Health);
         Require(f, "gunSlot", out.gunSlot);
         RequireObjects(f, "looks", [&](Fields& look) {
             MemberLook member;
@@ -164,7 +171,7 @@ private:
             Require(look, "shirt", member.shirt);
             Require(look, "pants", member.pants);
             Require(look, "headgear", member.headgear);
-            Require(look, "height", member.height);
+            Require(look, "height", member.height, FigureHeight);
             out.looks.push_back(std::move(member));
         });
         if (const Json* shirts = TakeRequired(f, "spareShirts")) {
@@ -210,7 +217,8 @@ private:
     std::set<std::string> _reported;
 };
 
-void CheckUse(Report& report, const ContentDatabase& content, const TemplateLooks& looks)
+void CheckUse(Report& report, const ContentDatabase& content, const TemplateLooks& looks,
+              const std::filesystem::path& contentDir, std::vector<std::string>& errors)
 {
     for (std::size_t i = 0; i < looks.members.looks.size(); ++i) {
         const std::string& id = looks.members.looks[i].character;
@@ -229,20 +237,24 @@ void CheckUse(Report& report, const ContentDatabase& content, const TemplateLook
         use.Need("guns", looks.guns, content.Weapons().At(i)->gunModelReference);
     for (int i = 0; i < content.Stages().Count(); ++i)
         use.Need("sceneries", looks.sceneries, content.Stages().At(i)->environmentPrefab);
-    for (int i = 0; i < content.Levels().Count(); ++i) {
-        const LevelConfig& l = *content.Levels().At(i);
-        for (const engine::AssetKey* k : {&l.weaponPowerupPrefab, &l.clonePowerupPrefab, &l.clonePowerupStaticPrefab,
-                                          &l.bulletPowerupPrefab, &l.bulletMultiplierGatePrefab,
-                                          &l.addPlayerPowerupPrefab, &l.bombPowerupPrefab,
-                                          &l.fighterJetPowerupPrefab, &l.emptyPowerupPrefab})
-            use.Need("pickups", looks.pickups, *k);
-        for (const LevelConfig::LevelEvent& e : l.events) {
-            use.Need("guns", looks.guns, e.weaponDisplayPrefab);
-            for (const engine::AssetKey& k : e.enemyGroupPrefabs) use.Need("enemies", looks.enemies, k);
-            for (const engine::AssetKey& k : e.enemyWavePrefabs) use.Need("enemies", looks.enemies, k);
-            for (const LanePowerupEntry& entry : e.lanePowerups) use.Need("guns", looks.guns, entry.weaponDisplayPrefab);
-        }
-    }
+    // A level's key is blamed on the level file and field that wrote it, not on templates.json.
+    ForEachLevelTemplateKey(content, contentDir,
+                            [&](LevelTemplateKind kind, const engine::AssetKey& key, const std::string& file,
+                                const std::string& path) {
+                                const auto has = [&](const auto& list) {
+                                    return std::any_of(list.begin(), list.end(),
+                                                       [&](const auto& look) { return look.key == key; });
+                                };
+                                const bool found = kind == LevelTemplateKind::Pickup ? has(looks.pickups)
+                                                   : kind == LevelTemplateKind::Gun  ? has(looks.guns)
+                                                                                     : has(looks.enemies);
+                                if (found) return;
+                                const char* section = kind == LevelTemplateKind::Pickup ? "pickups"
+                                                      : kind == LevelTemplateKind::Gun  ? "guns"
+                                                                                        : "enemies";
+                                Report(file, errors).Error(path, "no look for " + Quote(key.key) + " in the " +
+                                                                     section + " of " + TemplateLooksFile);
+                            });
 }
 
 } // namespace
@@ -263,7 +275,7 @@ bool LoadTemplateLooks(const std::filesystem::path& contentDir, const ContentDat
         Fields root(report, *json, "");
         LooksReader(report).Read(root, looks);
         root.Finish();
-        CheckUse(report, content, looks);
+        CheckUse(report, content, looks, contentDir, errors);
     } catch (const std::exception& e) {
         report.FileError(std::string("could not be read: ") + AsciiOnly(e.what()));
     }

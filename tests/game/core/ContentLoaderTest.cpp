@@ -255,22 +255,56 @@ TEST(ContentLoaderTest, EmptyReferenceMeansNone)
     EXPECT_EQ(result.database.Levels().At(0)->events[0].weaponConfig, nullptr);
 }
 
-TEST(ContentLoaderTest, ExtremeNumbersAreData)
+// Values a level cannot be played or finished with are refused, at both ends of each range;
+// the ends themselves are playable.
+TEST(ContentLoaderTest, NumbersOutsideWhatTheGamePlaysAreRefusedWithFileAndField)
 {
-    const ContentFolder folder;
-    folder.Write("projectiles.json", R"([{"id": "bullet", "damage": -5, "speed": -1e30, "lifeTime": 0}])");
-    folder.Write("stages.json", R"([{"id": "s", "startLevelIndex": -2147483648, "levelCount": 2147483647}])");
-    folder.Write("levels/level_001.json", R"({"events": [{"enemyCount": 2147483647, "weaponHitPoints": -2147483648,
-        "delayFromPrevious": -3, "spawnInterval": 3.4e38}]})");
-    const ContentLoadResult result = folder.Load();
-    ASSERT_TRUE(result.ok()) << Joined(result.errors);
-    EXPECT_EQ(result.database.Projectiles().Find("bullet")->damage, -5);
-    EXPECT_EQ(result.database.Stages().At(0)->startLevelIndex, INT32_MIN);
-    EXPECT_EQ(result.database.Stages().At(0)->levelCount, INT32_MAX);
-    const LevelConfig::LevelEvent& e = result.database.Levels().At(0)->events[0];
-    EXPECT_EQ(e.enemyCount, INT32_MAX);
-    EXPECT_EQ(e.weaponHitPoints, INT32_MIN);
-    EXPECT_EQ(e.delayFromPrevious, -3.0f);
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* says; // after "<dir>/"; empty: loads clean
+    };
+    const Case cases[] = {
+        {"projectiles.json", R"([{"id": "bullet", "speed": 0}])", "projectiles.json: [0].speed: 0 is outside the range the game plays, 0.5 to 100"},
+        {"projectiles.json", R"([{"id": "bullet", "speed": -1e30}])", "projectiles.json: [0].speed: -1e+30 is outside"},
+        {"projectiles.json", R"([{"id": "bullet", "speed": 1e-40}])", "projectiles.json: [0].speed: "},
+        {"projectiles.json", R"([{"id": "bullet", "speed": 0.5, "lifeTime": 30, "damage": 1}])", ""},
+        {"projectiles.json", R"([{"id": "bullet", "lifeTime": 0}])", "projectiles.json: [0].lifeTime: 0 is outside"},
+        {"projectiles.json", R"([{"id": "bullet", "damage": 0}])", "projectiles.json: [0].damage: 0 is outside"},
+        {"weapons.json", R"([{"id": "pistol", "fireRate": 0}])", "weapons.json: [0].fireRate: 0 is outside"},
+        {"weapons.json", R"([{"id": "pistol", "projectilesPerShot": 0}])", "weapons.json: [0].projectilesPerShot: 0 is outside"},
+        {"weapons.json", R"([{"id": "pistol", "spreadAngle": 400}])", "weapons.json: [0].spreadAngle: 400 is outside"},
+        {"characters.json", R"({"characters": [{"id": "a", "unlockLevel": 0}]})", "characters.json: characters[0].unlockLevel: 0 is outside"},
+        {"characters.json", R"({"characters": [{"id": "a", "currencyCost": -5}]})", "characters.json: characters[0].currencyCost: -5 is outside"},
+        {"squad_layouts.json", R"([{"id": "default", "layouts": [{"characterOffsets": [[0, 0, 1e6]]}]}])",
+         "squad_layouts.json: [0].layouts[0].characterOffsets[0][2]: 1e+06 is outside"},
+        {"stages.json", R"([{"id": "s", "startLevelIndex": -1}])", "stages.json: [0].startLevelIndex: -1 is outside"},
+        {"stages.json", R"([{"id": "s", "levelCount": 0}])", "stages.json: [0].levelCount: 0 is outside"},
+        {"levels/level_001.json", R"({"events": [{"delayFromPrevious": 1000000}]})", "levels/level_001.json: events[0].delayFromPrevious: 1e+06 is outside the range the game plays, 0 to 120"},
+        {"levels/level_001.json", R"({"events": [{"delayFromPrevious": -3}]})", "levels/level_001.json: events[0].delayFromPrevious: -3 is outside"},
+        {"levels/level_001.json", R"({"events": [{"delayFromPrevious": 120, "enemyCount": 200, "spawnInterval": 0.1}]})", ""},
+        {"levels/level_001.json", R"({"events": [{"enemyCount": 2147483647}]})", "levels/level_001.json: events[0].enemyCount: 2147483647 is outside"},
+        {"levels/level_001.json", R"({"events": [{"enemyGroupCount": 0}]})", "levels/level_001.json: events[0].enemyGroupCount: 0 is outside"},
+        {"levels/level_001.json", R"({"events": [{"enemyGroupRadius": -1}]})", "levels/level_001.json: events[0].enemyGroupRadius: -1 is outside"},
+        {"levels/level_001.json", R"({"events": [{"enemyGroupRandomness": 100}]})", "levels/level_001.json: events[0].enemyGroupRandomness: 100 is outside"},
+        {"levels/level_001.json", R"({"events": [{"spawnInterval": 3.4e38}]})", "levels/level_001.json: events[0].spawnInterval: 3.4e+38 is outside"},
+        {"levels/level_001.json", R"({"events": [{"weaponHitPoints": -2147483648}]})", "levels/level_001.json: events[0].weaponHitPoints: -2147483648 is outside"},
+        {"levels/level_001.json", R"({"events": [{"bombExplosionRadius": 0}]})", "levels/level_001.json: events[0].bombExplosionRadius: 0 is outside"},
+        {"levels/level_001.json", R"({"events": [{"lanePowerups": [{"emptyHitPoints": 0}]}]})", "levels/level_001.json: events[0].lanePowerups[0].emptyHitPoints: 0 is outside"},
+        {"levels/level_001.json", R"({"events": [{"lanePowerups": [{"staticOperationValue": 1e9}]}]})", "levels/level_001.json: events[0].lanePowerups[0].staticOperationValue: 1e+09 is outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ContentFolder folder;
+        folder.Write(c.file, c.text);
+        const ContentLoadResult result = folder.Load();
+        if (std::string(c.says).empty()) {
+            EXPECT_TRUE(result.ok()) << Joined(result.errors);
+            continue;
+        }
+        ASSERT_EQ(result.errors.size(), 1u) << Joined(result.errors);
+        EXPECT_EQ(result.errors[0].rfind(folder.Dir().generic_string() + "/" + c.says, 0), 0u) << Joined(result.errors);
+    }
 }
 
 TEST(ContentLoaderTest, LevelsFollowFileNameOrderAndSkipOtherFiles)
@@ -350,6 +384,12 @@ TEST(ContentLoaderTest, EveryBadInputIsReportedWithItsFileAndFieldPath)
         {"projectiles.json", "[{\"id\": \"bul\xff\"}]", "projectiles.json: malformed JSON: "},
         {"projectiles.json", std::string("\x00\x01\x02", 3), "projectiles.json: malformed JSON: "},
         {"projectiles.json", R"([{"id": "bullet"}] trailing)", "projectiles.json: malformed JSON: "},
+        // a field named twice would let the last one win
+        {"levels/level_001.json", R"({"events": [{"eventType": "EnemyGroup"}], "events": []})", "levels/level_001.json: events: duplicate field"},
+        {"levels/level_001.json", R"({"events": [{}, {"lane": "Left", "lane": "Right"}]})", "levels/level_001.json: events[1].lane: duplicate field"},
+        {"levels/level_001.json", R"({"events": [{"lanePowerups": [{}, {}, {"bombHitPoints": 1, "bombHitPoints": 9}]}]})", "levels/level_001.json: events[0].lanePowerups[2].bombHitPoints: duplicate field"},
+        {"projectiles.json", R"([{"id": "a"}, {"id": "b", "speed": 3, "speed": 4}])", "projectiles.json: [1].speed: duplicate field"},
+        {"characters.json", R"({"characters": [], "characters": []})", "characters.json: characters: duplicate field"},
         {"weapons.json", "", "weapons.json: empty file"},
         {"weapons.json", " \n\t ", "weapons.json: empty file"},
         {"stages.json", std::nullopt, "stages.json: missing file"},

@@ -99,6 +99,10 @@ TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
          "projectiles[0].color[1]: expected a number, got true"},
         {"vector too short", "\"gunSlot\": [0.2, 1.28, 0.62]", "\"gunSlot\": [0.2, 1.28]", "members.gunSlot: expected [x, y, z]"},
         {"integer health", "\"health\": 20,", "\"health\": 20.5,", "enemies[0].health: expected an integer"},
+        {"enemy that never arrives", "\"speed\": 1.6", "\"speed\": 0", "enemies[0].speed: 0 is outside the range the game plays"},
+        {"enemy speed a denormal", "\"speed\": 1.6", "\"speed\": 1e-40", "enemies[0].speed: "},
+        {"enemy far underground", "\"height\": 1.8, \"health\": 20", "\"height\": -1000, \"health\": 20", "enemies[0].height: -1000 is outside"},
+        {"field named twice", "\"speed\": 1.6", "\"speed\": 1.6, \"speed\": 9", "enemies[0].speed: duplicate field"},
         {"unknown field", "\"leafy\": true", "\"leafy\": true, \"leavy\": 1", "sceneries[0].leavy: unknown field"},
         {"unknown member field", "\"health\": 100,", "\"health\": 100, \"armour\": 5,", "members.armour: unknown field"},
         {"unknown section", "\"enemies\": [", "\"bosses\": [], \"enemies\": [", "bosses: unknown field"},
@@ -110,12 +114,8 @@ TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
          "members.looks[4].character: unknown character id \"snipper\""},
         {"no spare shirts", "\"spareShirts\": [[0.62, 0.32, 0.86], [0.2, 0.74, 0.7], [0.95, 0.45, 0.65], [0.55, 0.55, 0.6]]",
          "\"spareShirts\": []", "members.spareShirts: needs at least one colour"},
-        {"missing look for a used enemy", "\"key\": \"enemy/runner\"", "\"key\": \"enemy/sprinter\"",
-         "enemies: no look for \"enemy/runner\""},
         {"missing look for a used gun", "\"key\": \"gun/shotgun\"", "\"key\": \"gun/blunderbuss\"",
          "guns: no look for \"gun/shotgun\""},
-        {"missing look for a used pickup", "\"key\": \"pickup/bomb\"", "\"key\": \"pickup/mine\"",
-         "pickups: no look for \"pickup/bomb\""},
         {"missing look for the default enemy", "\"key\": \"enemy/zombie\"", "\"key\": \"enemy/ghoul\"",
          "enemies: no look for \"enemy/zombie\""},
         {"malformed JSON", "", "{\"members\": ", "malformed JSON"},
@@ -140,15 +140,33 @@ TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
     }
 }
 
-TEST_F(TemplateLooksTest, AKeyALevelNamesWithoutALookIsAnError)
+// A key that a level writes is blamed on the level file and the field that wrote it.
+TEST_F(TemplateLooksTest, AKeyALevelNamesWithoutALookNamesTheLevelFileAndField)
 {
-    const fs::path dir = CopyContent();
-    Replace(dir / "levels" / "level_001.json", "enemy/zombie", "enemy/ghoul");
-    ContentLoadResult records;
-    TemplateLooks looks;
-    const std::vector<std::string> errors = Load(dir, records, looks);
-    ASSERT_EQ(errors.size(), 1u) << "each missing key is told once";
-    EXPECT_EQ(errors[0], (dir / TemplateLooksFile).generic_string() + ": enemies: no look for \"enemy/ghoul\"");
+    const struct {
+        const char* name;
+        const char* file; // the one edited
+        const char* from;
+        const char* to;
+        const char* says; // the first error, after "<dir>/"
+    } cases[] = {
+        {"typo in a level", "levels/level_001.json", "enemy/zombie", "enemy/ghoul",
+         "levels/level_001.json: events[0].enemyGroupPrefabs[0]: no look for \"enemy/ghoul\" in the enemies of templates.json"},
+        {"look gone for an enemy a level uses", "templates.json", "\"key\": \"enemy/runner\"", "\"key\": \"enemy/sprinter\"",
+         "levels/level_004.json: events[0].enemyGroupPrefabs[1]: no look for \"enemy/runner\" in the enemies of templates.json"},
+        {"look gone for a pickup a level uses", "templates.json", "\"key\": \"pickup/bomb\"", "\"key\": \"pickup/mine\"",
+         "levels/level_001.json: bombPowerupPrefab: no look for \"pickup/bomb\" in the pickups of templates.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = CopyContent();
+        Replace(dir / c.file, c.from, c.to);
+        ContentLoadResult records;
+        TemplateLooks looks;
+        const std::vector<std::string> errors = Load(dir, records, looks);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], (dir / c.says).generic_string());
+    }
 }
 
 TEST_F(TemplateLooksTest, AuthoredValuesReachTheBuiltTemplates)
