@@ -19,9 +19,13 @@
 // An instance whose object has been destroyed counts as unset, so Get() never dangles. A manager
 // that must exist whenever it is asked for uses GetOrCreate() in its Instance() instead of Get().
 //
+// A manager whose second copy must leave its object alone claims with KeptDuplicate::DestroyComponent;
+// one whose every copy stays (they share a once-per-process flag) has no KeptInstance at all.
+//
 // An interface that a lower layer calls keeps its implementation the same way, without knowing the
 // class: the interface holds `static inline KeptInstance<IEnemyPool> _keptPool;`, and the manager
 // calls `_keptPool.Keep(*this)` once its own Claim succeeded and `_keptPool.Release(*this)` when it goes.
+//
 // Main thread only, like every scene object.
 
 #include "engine/core/GameObject.h"
