@@ -53,6 +53,7 @@ protected:
     virtual void OnDestroy() {}  // once, when its object is destroyed, if it was awoken
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
+    virtual void OnTransformParentChanged() {} // its object or a parent of it was given another parent
 
 public:
     // Trigger contacts, delivered by the physics world to the components of both objects.
@@ -62,6 +63,7 @@ public:
 
 private:
     friend class GameObject;
+    friend class Transform;
     friend class World;
 
     GameObject* _gameObject = nullptr;

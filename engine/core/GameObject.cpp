@@ -92,6 +92,15 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose)
         localScale = {safeDiv(worldScale.x, ps.x), safeDiv(worldScale.y, ps.y), safeDiv(worldScale.z, ps.z)};
     }
     if (wasActive != _owner->ActiveInHierarchy()) world.RefreshActivation(*_owner);
+    NotifyParentChanged(*_owner);
+}
+
+void Transform::NotifyParentChanged(GameObject& object)
+{
+    // By index: a handler may add components or children.
+    for (std::size_t i = 0; i < object._components.size(); ++i) object._components[i]->OnTransformParentChanged();
+    for (std::size_t i = 0; i < object._transform._children.size(); ++i)
+        NotifyParentChanged(object._transform._children[i]->gameObject());
 }
 
 std::size_t Transform::GetSiblingIndex() const

@@ -61,6 +61,7 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    static void NotifyParentChanged(GameObject& object);
     GameObject* _owner;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
@@ -74,6 +75,7 @@ public:
     std::string name;
     std::string tag = "Untagged";
     bool CompareTag(std::string_view t) const { return tag == t; }
+    int layer = 0; // physics layer, 0 .. 31: the physics world's layer matrix says which layers meet
     World& world() const { return *_world; }
     Transform& transform() { return _transform; }
     const Transform& transform() const { return _transform; }

@@ -33,6 +33,11 @@ void Collider::OnDisable()
     if (_physics) _physics->Unregister(*this);
 }
 
+void Collider::OnTransformParentChanged()
+{
+    if (_physics) _physics->ForgetBody(*this);
+}
+
 Rigidbody* Collider::AttachedRigidbody() const
 {
     for (const Transform* t = &transform(); t; t = t->Parent())

@@ -38,6 +38,7 @@ protected:
     // Registration with the physics world; a subclass cannot replace it.
     void OnEnable() final;
     void OnDisable() final;
+    void OnTransformParentChanged() final; // the body it reports through may have changed
 
 private:
     friend class PhysicsWorld;

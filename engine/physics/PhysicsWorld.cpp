@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -13,9 +14,28 @@ bool IsFinite(const Bounds& b)
            std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.extents.z);
 }
 
+// Broadphase groups: what a collider can report with (trigger, body) times its layer.
+constexpr std::uint32_t TriggerBit = 1, BodyBit = 2;
+
+std::uint32_t GroupOf(bool trigger, bool body, int layer)
+{
+    const std::uint32_t kind = (trigger ? TriggerBit : 0) | (body ? BodyBit : 0);
+    return kind * PhysicsWorld::LayerCount + static_cast<std::uint32_t>(layer);
+}
+
+int LayerOf(const GameObject& object)
+{
+    return object.layer >= 0 && object.layer < PhysicsWorld::LayerCount ? object.layer : 0;
+}
+
+bool Earlier(const ContactTable::Pair& a, const ContactTable::Pair& b)
+{
+    return a.idA != b.idA ? a.idA < b.idA : a.idB < b.idB;
+}
+
 } // namespace
 
-PhysicsWorld::PhysicsWorld(World& world) : _world(world) {}
+PhysicsWorld::PhysicsWorld(World& world) : _world(world) { _layerMasks.fill(~0u); }
 
 PhysicsWorld::~PhysicsWorld() { Shutdown(); }
 
@@ -30,11 +50,45 @@ void PhysicsWorld::Shutdown()
     _freeSlots.clear();
     _bodies.clear();
     _bodyHoles = 0;
-    _contacts.clear();
+    _contacts.Clear();
     _found.clear();
     _enters.clear();
     _exits.clear();
-    _targets.clear();
+}
+
+// ---- layers ----
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool meet)
+{
+    if (a < 0 || a >= LayerCount || b < 0 || b >= LayerCount) return;
+    if (meet) {
+        _layerMasks[a] |= 1u << b;
+        _layerMasks[b] |= 1u << a;
+    } else {
+        _layerMasks[a] &= ~(1u << b);
+        _layerMasks[b] &= ~(1u << a);
+    }
+    _meetsStale = true;
+}
+
+bool PhysicsWorld::GetLayerCollision(int a, int b) const
+{
+    if (a < 0 || a >= LayerCount || b < 0 || b >= LayerCount) return false;
+    return (_layerMasks[a] >> b) & 1u;
+}
+
+void PhysicsWorld::RebuildMeetTable()
+{
+    for (std::uint32_t ga = 0; ga < SpatialGrid::MaxGroups; ++ga) {
+        _groupMeets[ga] = {0, 0};
+        const std::uint32_t ka = ga / LayerCount, la = ga % LayerCount;
+        for (std::uint32_t gb = 0; gb < SpatialGrid::MaxGroups; ++gb) {
+            const std::uint32_t kb = gb / LayerCount, lb = gb % LayerCount;
+            const bool canReport = ((ka | kb) & TriggerBit) && ((ka | kb) & BodyBit);
+            if (canReport && ((_layerMasks[la] >> lb) & 1u)) _groupMeets[ga][gb / 64] |= 1ull << (gb % 64);
+        }
+    }
+    _meetsStale = false;
 }
 
 // ---- registration ----
@@ -71,14 +125,29 @@ void PhysicsWorld::Register(Rigidbody& body)
     body._physics = this;
     body._slot = _bodies.size();
     _bodies.push_back(&body);
+    ForgetBodiesBelow(body.gameObject());
 }
 
-void PhysicsWorld::Unregister(Rigidbody& body)
+void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
 {
     assert(body._physics == this && _bodies[body._slot] == &body);
     _bodies[body._slot] = nullptr;
     _bodyHoles += 1;
     body._physics = nullptr;
+    // From a destructor the hierarchy may be half gone; a live body always leaves through OnDisable.
+    if (objectAlive) ForgetBodiesBelow(body.gameObject());
+}
+
+void PhysicsWorld::ForgetBody(const Collider& collider)
+{
+    if (collider._physics == this) _proxies[collider._slot].bodyKnown = false;
+}
+
+void PhysicsWorld::ForgetBodiesBelow(const GameObject& object)
+{
+    for (const auto& c : object.Components())
+        if (const auto* collider = dynamic_cast<const Collider*>(c.get())) ForgetBody(*collider);
+    for (const Transform* child : object.transform().Children()) ForgetBodiesBelow(child->gameObject());
 }
 
 bool PhysicsWorld::IsLive(std::uint32_t slot, std::uint64_t id) const
@@ -97,8 +166,8 @@ void PhysicsWorld::Step(FramePhase phase)
     _stats = {};
     MoveBodies(dt);
     FindContacts();
-    DiffContacts();
-    _stats.contacts = _contacts.size();
+    EndMissingContacts();
+    _stats.contacts = _contacts.Size();
     _stats.enters = _enters.size();
     _stats.exits = _exits.size();
     // Handlers may change colliders at will: the lists below are fixed for the pass, and every
@@ -133,105 +202,87 @@ void PhysicsWorld::MoveBodies(float dt)
     }
 }
 
-Rigidbody* PhysicsWorld::ResolveBody(Proxy& p) const
-{
-    // The body found last step still holds unless it went off or a nearer one appeared between
-    // the collider and it; checking that costs nothing when the body sits on the collider's object.
-    if (Rigidbody* cached = p.body.Get(); cached && cached->IsActiveAndEnabled()) {
-        const Transform* target = &cached->transform();
-        const Transform* t = &p.collider->transform();
-        while (t && t != target && !FindActiveBody(t->gameObject())) t = t->Parent();
-        if (t == target) return cached;
-    }
-    Rigidbody* found = p.collider->AttachedRigidbody();
-    p.body = found;
-    return found;
-}
-
 void PhysicsWorld::FindContacts()
 {
+    if (_meetsStale) RebuildMeetTable();
     _grid.Begin(cellSize);
-    // Colliders of objects being destroyed stay in the grid and are dropped from the few pairs
-    // they make: cheaper than looking at every object here.
     for (std::uint32_t slot = 0; slot < _proxies.size(); ++slot) {
         Proxy& p = _proxies[slot];
-        if (!p.collider) continue;
+        // A collider whose object is being destroyed makes no pair: its contacts end unheard.
+        if (!p.collider || p.collider->gameObject().IsBeingDestroyed()) continue;
         p.shape = p.collider->GetWorldShape();
         const Bounds bounds = ShapeBounds(p.shape);
         if (!IsFinite(bounds)) continue; // a broken transform touches nothing
-        p.trigger = p.collider->isTrigger;
-        ResolveBody(p);
-        _grid.Add(slot, bounds);
+        if (!p.bodyKnown) {
+            p.body = p.collider->AttachedRigidbody();
+            p.bodyKnown = true;
+        }
+        _grid.Add(slot, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
     }
     _stats.colliders = _grid.ItemCount();
     _grid.Build();
 
+    _stepStamp += 1;
+    _enters.clear();
     _found.clear();
-    _grid.ForEachPair([this](std::uint32_t sa, std::uint32_t sb) {
+    const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };
+    _grid.ForEachPair(meets, [this](std::uint32_t sa, std::uint32_t sb) {
         _stats.candidatePairs += 1;
         const Proxy& a = _proxies[sa];
         const Proxy& b = _proxies[sb];
-        if (!a.trigger && !b.trigger) return;
-        // Resolved this step, so the raw pointers are live; only their identity is compared.
-        Rigidbody* ba = a.body.Raw();
-        Rigidbody* bb = b.body.Raw();
-        if (ba == bb) return; // both static, or parts of one body
+        if (a.body == b.body) return; // parts of one body
         if (!ShapesOverlap(a.shape, b.shape)) return;
-        if (a.collider->gameObject().IsBeingDestroyed() || b.collider->gameObject().IsBeingDestroyed()) return;
-        if (a.id < b.id)
-            _found.push_back({a.id, b.id, sa, sb});
-        else
-            _found.push_back({b.id, a.id, sb, sa});
+        _found.push_back(a.id < b.id ? Contact{a.id, b.id, sa, sb, _stepStamp} : Contact{b.id, a.id, sb, sa, _stepStamp});
     });
-    std::sort(_found.begin(), _found.end());
+    _contacts.StampAll(_found, [this](const Contact& c) { _enters.push_back(c); });
+    std::sort(_enters.begin(), _enters.end(), Earlier);
 }
 
-void PhysicsWorld::DiffContacts()
+void PhysicsWorld::EndMissingContacts()
 {
-    _enters.clear();
     _exits.clear();
-    std::size_t i = 0, j = 0;
-    while (i < _contacts.size() || j < _found.size()) {
-        if (j == _found.size() || (i < _contacts.size() && _contacts[i] < _found[j])) {
-            const Contact& old = _contacts[i++];
-            // A contact whose collider went away since it began ends without a notice.
-            if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
-        } else if (i == _contacts.size() || _found[j] < _contacts[i]) {
-            _enters.push_back(_found[j++]);
-        } else {
-            ++i;
-            ++j;
-        }
-    }
-    std::swap(_contacts, _found);
-}
-
-void PhysicsWorld::CollectTargets(const Proxy& proxy)
-{
-    GameObject& object = proxy.collider->gameObject();
-    for (const auto& c : object.Components()) _targets.emplace_back(c.get());
-    if (Rigidbody* body = proxy.body.Get(); body && &body->gameObject() != &object)
-        for (const auto& c : body->gameObject().Components()) _targets.emplace_back(c.get());
+    _contacts.Sweep(_stepStamp, [this](const Contact& old) {
+        // A contact whose collider went away since it began ends without a notice.
+        if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
+    });
+    std::sort(_exits.begin(), _exits.end(), Earlier);
 }
 
 void PhysicsWorld::Deliver(const Contact& contact, bool enter)
 {
     auto pairLive = [&] { return IsLive(contact.slotA, contact.idA) && IsLive(contact.slotB, contact.idB); };
     if (!pairLive()) return;
-    _targets.clear();
-    CollectTargets(_proxies[contact.slotA]);
-    const std::size_t sideB = _targets.size();
-    CollectTargets(_proxies[contact.slotB]);
-    for (std::size_t k = 0; k < _targets.size(); ++k) {
-        // A handler that switched off either collider ended the contact: nobody else hears of it.
-        if (!pairLive()) return;
-        Component* target = _targets[k].Get();
-        if (!target || !target->IsActiveAndEnabled() || target->gameObject().IsBeingDestroyed()) continue;
-        Collider& other = *_proxies[k < sideB ? contact.slotB : contact.slotA].collider;
-        if (enter)
-            target->OnTriggerEnter(other);
-        else
-            target->OnTriggerExit(other);
+    // The receivers as the notice begins: each collider's object, then its body's object when the
+    // body sits on a parent. A component added by a handler hears from the next notice on.
+    struct Side {
+        const GameObject* object;
+        std::size_t count;
+        std::uint32_t otherSlot;
+    };
+    std::array<Side, 4> sides{};
+    std::size_t sideCount = 0;
+    for (const auto& [slot, other] : {std::pair{contact.slotA, contact.slotB}, std::pair{contact.slotB, contact.slotA}}) {
+        const Proxy& p = _proxies[slot];
+        const GameObject& object = p.collider->gameObject();
+        sides[sideCount++] = {&object, object.Components().size(), other};
+        if (p.body && &p.body->gameObject() != &object)
+            sides[sideCount++] = {&p.body->gameObject(), p.body->gameObject().Components().size(), other};
+    }
+    for (std::size_t s = 0; s < sideCount; ++s) {
+        const Side& side = sides[s];
+        for (std::size_t k = 0; k < side.count; ++k) {
+            // A handler that switched off either collider ended the contact: nobody else hears of it.
+            if (!pairLive()) return;
+            const auto& components = side.object->Components();
+            if (k >= components.size()) break;
+            Component* target = components[k].get();
+            if (!target->IsActiveAndEnabled() || target->gameObject().IsBeingDestroyed()) continue;
+            Collider& other = *_proxies[side.otherSlot].collider;
+            if (enter)
+                target->OnTriggerEnter(other);
+            else
+                target->OnTriggerExit(other);
+        }
     }
 }
 

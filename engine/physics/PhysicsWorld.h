@@ -6,21 +6,38 @@
 //      useGravity) and moves by velocity x deltaTime;
 //   2. the broadphase grid finds colliders whose bounds touch, and the exact shape test keeps the
 //      overlapping pairs that may report: at least one trigger and at least one body among the
-//      two (bodies on the object or a parent); two colliders of the same body never report;
+//      two (bodies on the object or a parent), on layers the layer matrix lets meet; two
+//      colliders of the same body never report. Pairs that could never report (two colliders
+//      without a trigger, or without a body, or on layers that don't meet) are never tested;
 //   3. contacts that ended get OnTriggerExit, then new ones get OnTriggerEnter, each once, in the
-//      order of the colliders' registration, delivered to the enabled components of both
-//      colliders' objects (and of a body's object when the body sits on a parent).
+//      order of the colliders' registration (by the earlier-registered collider of each pair,
+//      then by the other), delivered to the enabled components of both colliders' objects (and
+//      of a body's object when the body sits on a parent), in the order of their components.
 // A collider registers when it becomes active and enabled and unregisters when it stops being
 // so (disabled, its object deactivated or destroyed): that ends its contacts with no exit notice,
 // and enabling it again while it overlaps gives a fresh enter. A collider disabled or destroyed
 // by a handler gets no further notice in that step. Colliders created during a frame take part
 // from the next step. The collider passed to a handler is valid only during the call.
+//
+// Layers: every object has a layer, 0 .. LayerCount - 1 (GameObject::layer; any other value counts
+// as 0). The layer matrix says which two layers' colliders meet; by default every layer meets
+// every other and itself. A collider's layer and trigger switch are read at each step, and a
+// contact between layers that no longer meet ends with an exit notice. The game puts its objects
+// on layers of its own and switches off the pairs it never reacts to.
+//
+// The body a collider reports through is looked up when the collider registers and again only
+// after a body on its object or a parent was enabled or disabled, or the collider's object or a
+// parent was reparented.
+//
+// The current contacts are kept from step to step; only the pairs that began or ended are sorted.
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ContactTable.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SpatialGrid.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -28,12 +45,19 @@ namespace engine {
 
 class PhysicsWorld final : public WorldSystem {
 public:
+    static constexpr int LayerCount = 32;
+
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
 
     // ---- settings ----
     Vector3 gravity{0, -9.81f, 0}; // world units per second squared
-    float cellSize = 4.0f;         // broadphase cell edge, world units: a few times a typical collider
+    float cellSize = 0;            // broadphase cell edge, world units; 0 or less: chosen each step from the colliders
+
+    // Whether colliders on layers `a` and `b` meet (both ways); layers outside 0 .. LayerCount - 1
+    // are ignored. Takes effect at the next step.
+    void SetLayerCollision(int a, int b, bool meet);
+    bool GetLayerCollision(int a, int b) const; // false for a layer out of range
 
     // ---- queries ----
     // Fills `out` (cleared first) with the registered colliders that touch the sphere, as they
@@ -46,13 +70,13 @@ public:
     struct StepStats {
         std::size_t colliders = 0;      // colliders that took part
         std::size_t bodies = 0;         // bodies registered
-        std::size_t candidatePairs = 0; // pairs whose bounds touch (broadphase output)
+        std::size_t candidatePairs = 0; // pairs whose bounds touch and that could report (broadphase output)
         std::size_t contacts = 0;       // reporting pairs that overlap after the step
         std::size_t enters = 0;         // contacts that began
         std::size_t exits = 0;          // contacts that ended with a notice
     };
     const StepStats& LastStep() const { return _stats; }
-    std::size_t ContactCount() const { return _contacts.size(); } // reporting pairs found by the last step
+    std::size_t ContactCount() const { return _contacts.Size(); } // reporting pairs found by the last step
 
     // ---- frame ----
     void Step(FramePhase phase) override;
@@ -66,30 +90,26 @@ private:
     struct Proxy {
         Collider* collider = nullptr; // nullptr: a free slot
         std::uint64_t id = 0;         // registration id, rising; 0 for a free slot
-        Ref<Rigidbody> body;          // the body it reports through, refreshed each step
+        Rigidbody* body = nullptr;    // the body it reports through, while bodyKnown
+        bool bodyKnown = false;       // false: look the body up at the next step
         WorldShape shape;
-        bool trigger = false;
     };
-    // A reporting pair, lower registration id first.
-    struct Contact {
-        std::uint64_t idA, idB;
-        std::uint32_t slotA, slotB;
-        bool operator<(const Contact& o) const { return idA != o.idA ? idA < o.idA : idB < o.idB; }
-        bool SamePair(const Contact& o) const { return idA == o.idA && idB == o.idB; }
-    };
+    using Contact = ContactTable::Pair;
 
     void Register(Collider& collider);
     void Unregister(Collider& collider);
     void Register(Rigidbody& body);
-    void Unregister(Rigidbody& body);
+    void Unregister(Rigidbody& body, bool objectAlive);
+    // The colliders on `object` and below it look their body up again at the next step.
+    void ForgetBodiesBelow(const GameObject& object);
+    void ForgetBody(const Collider& collider);
 
     void MoveBodies(float dt);
     void FindContacts();
-    void DiffContacts();
+    void EndMissingContacts();
     void Deliver(const Contact& contact, bool enter);
-    void CollectTargets(const Proxy& proxy);
-    Rigidbody* ResolveBody(Proxy& proxy) const;
     bool IsLive(std::uint32_t slot, std::uint64_t id) const;
+    void RebuildMeetTable();
 
     World& _world;
     std::vector<Proxy> _proxies;
@@ -98,12 +118,18 @@ private:
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
 
+    // Layer matrix: bit b of _layerMasks[a] says layers a and b meet.
+    std::array<std::uint32_t, LayerCount> _layerMasks;
+    // Broadphase groups (reporting kind x layer) that meet: bit per group pair.
+    std::array<std::array<std::uint64_t, 2>, SpatialGrid::MaxGroups> _groupMeets{};
+    bool _meetsStale = true;
+
     SpatialGrid _grid;
-    std::vector<Contact> _contacts; // current contacts, sorted
-    std::vector<Contact> _found;    // this step's overlaps, sorted
+    ContactTable _contacts;           // current contacts, stamped with the step that found them
+    std::uint64_t _stepStamp = 0;
+    std::vector<Contact> _found;      // this step's overlapping pairs, in broadphase order
     std::vector<Contact> _enters;
     std::vector<Contact> _exits;
-    std::vector<Ref<Component>> _targets; // receivers of one notice
     StepStats _stats;
 };
 

@@ -7,7 +7,7 @@ namespace engine {
 
 Rigidbody::~Rigidbody()
 {
-    if (_physics) _physics->Unregister(*this);
+    if (_physics) _physics->Unregister(*this, false);
 }
 
 void Rigidbody::MovePosition(Vector3 position)
@@ -20,7 +20,7 @@ void Rigidbody::OnEnable() { world().System<PhysicsWorld>().Register(*this); }
 
 void Rigidbody::OnDisable()
 {
-    if (_physics) _physics->Unregister(*this);
+    if (_physics) _physics->Unregister(*this, true);
 }
 
 Rigidbody* FindActiveBody(const GameObject& object)

@@ -1,19 +1,30 @@
 #include "engine/physics/SpatialGrid.h"
 
-#include <bit>
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace engine {
+namespace {
+
+constexpr float MinCell = 1e-3f;
+
+} // namespace
 
 void SpatialGrid::Begin(float cellSize)
 {
-    const float size = std::isfinite(cellSize) ? std::max(cellSize, 1e-3f) : 1.0f;
-    _invCell = 1.0f / size;
+    _fixedCell = std::isfinite(cellSize) && cellSize > 0 ? std::max(cellSize, MinCell) : 0.0f;
     _items.clear();
     _large.clear();
-    _entries.clear();
-    _sorted.clear();
-    _starts.clear();
+    _entryItem.clear();
+    _entryX.clear();
+    _entryZ.clear();
+    _boxes.clear();
+    _ids.clear();
+    _groups.clear();
+    _firstX.clear();
+    _firstZ.clear();
+    _cells.clear();
 }
 
 std::int32_t SpatialGrid::CellOf(float v) const
@@ -25,47 +36,120 @@ std::int32_t SpatialGrid::CellOf(float v) const
     return static_cast<float>(i) > c ? i - 1 : i;
 }
 
-std::uint32_t SpatialGrid::BucketOf(std::int32_t cx, std::int32_t cz) const
+void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group)
 {
-    const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) |
-                              static_cast<std::uint32_t>(cz);
-    // Multiplicative hashing: the top bits mix every bit of the key.
-    return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> _shift);
+    assert(group < MaxGroups && "SpatialGrid::Add: the group must be below MaxGroups");
+    const Vector3 min = bounds.Min(), max = bounds.Max();
+    _items.push_back({id, std::min(group, MaxGroups - 1), {min.x, max.x, min.y, max.y, min.z, max.z}});
 }
 
-void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds)
+float SpatialGrid::ChooseCellSize() const
 {
-    Item item;
-    item.id = id;
-    item.min = bounds.Min();
-    item.max = bounds.Max();
-    const std::int32_t cx0 = CellOf(item.min.x), cz0 = CellOf(item.min.z);
-    const std::int32_t cx1 = CellOf(item.max.x), cz1 = CellOf(item.max.z);
-    const std::int64_t cells =
-        (static_cast<std::int64_t>(cx1) - cx0 + 1) * (static_cast<std::int64_t>(cz1) - cz0 + 1);
-    item.large = cells > maxCellsPerItem;
-    if (item.large) _large.push_back(static_cast<std::uint32_t>(_items.size()));
-    _items.push_back(item);
-    if (item.large) return;
-    for (std::int32_t cx = cx0; cx <= cx1; ++cx)
-        for (std::int32_t cz = cz0; cz <= cz1; ++cz) _entries.push_back({cx, cz, cx0, cz0, id, 0, item.min, item.max});
+    if (_fixedCell > 0) return _fixedCell;
+    if (_items.empty()) return 1.0f;
+    // Twice the mean width keeps most items in one to four cells and a cell's pairs few.
+    double width = 0, x0 = _items[0].box.minX, x1 = _items[0].box.maxX, z0 = _items[0].box.minZ,
+           z1 = _items[0].box.maxZ;
+    for (const Item& item : _items) {
+        width += std::max(item.box.maxX - item.box.minX, item.box.maxZ - item.box.minZ);
+        x0 = std::min<double>(x0, item.box.minX);
+        x1 = std::max<double>(x1, item.box.maxX);
+        z0 = std::min<double>(z0, item.box.minZ);
+        z1 = std::max<double>(z1, item.box.maxZ);
+    }
+    double cell = std::max(2.0 * width / static_cast<double>(_items.size()), static_cast<double>(MinCell));
+    // Sparse items over a wide field: no more cells than a few per item, so the cell array stays
+    // linear in the items.
+    const double area = (x1 - x0) * (z1 - z0);
+    const double most = 4.0 * static_cast<double>(_items.size()) + 64.0;
+    if (area / (cell * cell) > most) cell = std::sqrt(area / most);
+    return static_cast<float>(std::min(cell, 1e30));
 }
 
 void SpatialGrid::Build()
 {
-    // About two buckets per entry keeps unrelated cells apart without a large table to clear.
-    const std::size_t want = std::max<std::size_t>(16, _entries.size() * 2);
-    const std::size_t buckets = std::bit_ceil(want);
-    _shift = 64 - std::countr_zero(buckets);
-    _starts.assign(buckets + 1, 0);
-    for (Entry& e : _entries) {
-        e.bucket = BucketOf(e.cx, e.cz);
-        _starts[e.bucket + 1] += 1;
+    _cell = ChooseCellSize();
+    _invCell = 1.0f / _cell;
+    for (std::uint32_t k = 0; k < _items.size(); ++k) {
+        Item& item = _items[k];
+        const std::int32_t cx0 = CellOf(item.box.minX), cz0 = CellOf(item.box.minZ);
+        const std::int32_t cx1 = CellOf(item.box.maxX), cz1 = CellOf(item.box.maxZ);
+        const std::int64_t cells =
+            (static_cast<std::int64_t>(cx1) - cx0 + 1) * (static_cast<std::int64_t>(cz1) - cz0 + 1);
+        item.large = cells > maxCellsPerItem;
+        if (item.large) {
+            _large.push_back(k);
+            continue;
+        }
+        for (std::int32_t cx = cx0; cx <= cx1; ++cx)
+            for (std::int32_t cz = cz0; cz <= cz1; ++cz) {
+                _entryItem.push_back(k);
+                _entryX.push_back(cx);
+                _entryZ.push_back(cz);
+            }
     }
-    for (std::size_t b = 1; b <= buckets; ++b) _starts[b] += _starts[b - 1];
-    _cursor.assign(_starts.begin(), _starts.end() - 1);
-    _sorted.resize(_entries.size());
-    for (const Entry& e : _entries) _sorted[_cursor[e.bucket]++] = e;
+    SortEntries();
+}
+
+void SpatialGrid::SortEntries()
+{
+    const std::size_t n = _entryItem.size();
+    if (n == 0) return;
+    std::int32_t x0 = _entryX[0], x1 = x0, z0 = _entryZ[0], z1 = z0;
+    for (std::size_t e = 0; e < n; ++e) {
+        x0 = std::min(x0, _entryX[e]);
+        x1 = std::max(x1, _entryX[e]);
+        z0 = std::min(z0, _entryZ[e]);
+        z1 = std::max(z1, _entryZ[e]);
+    }
+    const std::int64_t width = static_cast<std::int64_t>(x1) - x0 + 1, depth = static_cast<std::int64_t>(z1) - z0 + 1;
+    _order.resize(n);
+    if (width * depth <= static_cast<std::int64_t>(4 * n + 1024)) {
+        // Two stable counting sorts: by group, then by cell (x-major, as the cells are ordered).
+        _counts.assign(MaxGroups + 1, 0);
+        for (std::size_t e = 0; e < n; ++e) _counts[_items[_entryItem[e]].group + 1] += 1;
+        for (std::uint32_t g = 1; g <= MaxGroups; ++g) _counts[g] += _counts[g - 1];
+        _byGroup.resize(n);
+        for (std::uint32_t e = 0; e < n; ++e) _byGroup[_counts[_items[_entryItem[e]].group]++] = e;
+
+        const auto cells = static_cast<std::size_t>(width * depth);
+        _counts.assign(cells + 1, 0);
+        auto cellIndex = [&](std::uint32_t e) {
+            return static_cast<std::size_t>((static_cast<std::int64_t>(_entryX[e]) - x0) * depth +
+                                            (static_cast<std::int64_t>(_entryZ[e]) - z0));
+        };
+        for (std::size_t e = 0; e < n; ++e) _counts[cellIndex(static_cast<std::uint32_t>(e)) + 1] += 1;
+        for (std::size_t c = 1; c <= cells; ++c) _counts[c] += _counts[c - 1];
+        for (const std::uint32_t e : _byGroup) _order[_counts[cellIndex(e)]++] = e;
+    } else {
+        // Far-flung cells (only a broken or huge layout gets here): a comparison sort, same order.
+        for (std::uint32_t e = 0; e < n; ++e) _order[e] = e;
+        std::sort(_order.begin(), _order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            if (_entryX[a] != _entryX[b]) return _entryX[a] < _entryX[b];
+            if (_entryZ[a] != _entryZ[b]) return _entryZ[a] < _entryZ[b];
+            const std::uint32_t ga = _items[_entryItem[a]].group, gb = _items[_entryItem[b]].group;
+            return ga != gb ? ga < gb : a < b;
+        });
+    }
+
+    _boxes.resize(n);
+    _ids.resize(n);
+    _groups.resize(n);
+    _firstX.resize(n);
+    _firstZ.resize(n);
+    for (std::size_t s = 0; s < n; ++s) {
+        const std::uint32_t e = _order[s];
+        const Item& item = _items[_entryItem[e]];
+        _boxes[s] = item.box;
+        _ids[s] = item.id;
+        _groups[s] = item.group;
+        _firstX[s] = CellOf(item.box.minX);
+        _firstZ[s] = CellOf(item.box.minZ);
+        const std::int32_t cx = _entryX[e], cz = _entryZ[e];
+        if (_cells.empty() || _cells.back().cx != cx || _cells.back().cz != cz || _groups[_cells.back().begin] != item.group)
+            _cells.push_back({cx, cz, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s)});
+        _cells.back().end = static_cast<std::uint32_t>(s + 1);
+    }
 }
 
 } // namespace engine

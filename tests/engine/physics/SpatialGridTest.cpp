@@ -43,6 +43,7 @@ TEST(SpatialGrid, ReportsEveryTouchingPairExactlyOnce)
         {"tiny cells: items span many", 0.25f, 4096},
         {"tiny cells with a low cap: many items skip the grid", 0.25f, 16},
         {"one huge cell", 1000.0f, 64},
+        {"cells chosen from the items", 0.0f, 64},
     };
     const std::vector<Bounds> items = MakeItems(7);
     std::set<Pair> expected;
@@ -67,6 +68,52 @@ TEST(SpatialGrid, ReportsEveryTouchingPairExactlyOnce)
             EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
         }
     }
+}
+
+TEST(SpatialGrid, GroupsThatDoNotMeetAreNeverPaired)
+{
+    // Items in three groups; 0 meets 1 and 1 meets itself, nothing meets 2. The long walls that
+    // skip the cells follow the same rule.
+    const std::vector<Bounds> items = MakeItems(11);
+    auto groupOf = [](std::uint32_t i) { return i % 3; };
+    auto meets = [](std::uint32_t a, std::uint32_t b) { return (a == 0 && b == 1) || (a == 1 && b == 1); };
+    std::set<Pair> expected;
+    for (std::uint32_t i = 0; i < items.size(); ++i)
+        for (std::uint32_t j = i + 1; j < items.size(); ++j) {
+            const std::uint32_t gi = std::min(groupOf(i), groupOf(j)), gj = std::max(groupOf(i), groupOf(j));
+            if (meets(gi, gj) && items[i].Intersects(items[j])) expected.insert({i, j});
+        }
+    ASSERT_GT(expected.size(), 30u);
+
+    for (const float cell : {0.0f, 2.0f}) {
+        SCOPED_TRACE(cell);
+        SpatialGrid grid;
+        grid.Begin(cell);
+        for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i], groupOf(i));
+        grid.Build();
+        std::vector<Pair> found;
+        grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
+        EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
+    }
+}
+
+TEST(SpatialGrid, ChosenCellsFollowTheItems)
+{
+    // Small items close together get small cells; the same count spread over a wide field gets
+    // cells wide enough that there are not many more cells than items.
+    SpatialGrid grid;
+    grid.Begin(0);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        grid.Add(i, {{static_cast<float>(i % 10), 0, static_cast<float>(i / 10)}, {0.25f, 0.25f, 0.25f}});
+    grid.Build();
+    EXPECT_FLOAT_EQ(grid.CellSize(), 1.0f);
+    grid.Begin(0);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        grid.Add(i, {{static_cast<float>(i % 10) * 1000, 0, static_cast<float>(i / 10) * 1000}, {0.25f, 0.25f, 0.25f}});
+    grid.Build();
+    EXPECT_GT(grid.CellSize(), 100.0f);
 }
 
 TEST(SpatialGrid, EmptyAndSingleItemBuildsReportNothing)
