@@ -25,6 +25,7 @@ int NextPhaseSeed()
 void FigureAnimatorReader::Resolve(const Animator& animator)
 {
     _controller = animator.runtimeAnimatorController().get();
+    _stateKnown = false;
     auto find = [&](std::string_view name) {
         Parameter p;
         p.hash = Animator::StringToHash(name);
@@ -89,7 +90,14 @@ FigureMotion FigureAnimatorReader::Update(const Animator* animator, float deltaS
         _parameterActionTime = 0;
     }
     params.actionTime = _parameterActionTime;
-    return MotionFromState(animator->GetCurrentAnimatorStateInfo(0), params);
+    const AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
+    // A state's name hash stands for its name within one controller.
+    if (state.nameHash != _stateHash || !_stateKnown) {
+        _stateHash = state.nameHash;
+        _stateKind = KindOfState(state.name);
+        _stateKnown = true;
+    }
+    return MotionFromState(state, _stateKind, params);
 }
 
 // ---- figure ----

@@ -38,6 +38,10 @@ private:
     float _fireTime = -1;
     FigureAction _parameterAction = FigureAction::Idle;
     float _parameterActionTime = 0;
+    // The kind of the state last read, kept until the state or the controller changes.
+    int _stateHash = 0;
+    bool _stateKnown = false;
+    FigureStateKind _stateKind;
 };
 
 class Figure : public Renderer {

@@ -360,14 +360,21 @@ bool IsFireState(std::string_view name)
     return ContainsNoCase(name, "fire") || ContainsNoCase(name, "shoot");
 }
 
+FigureStateKind KindOfState(std::string_view name) { return {ActionOfState(name), IsFireState(name)}; }
+
 FigureMotion MotionFromState(const AnimatorStateInfo& state, const FigureParameters& parameters)
+{
+    return MotionFromState(state, KindOfState(state.name), parameters);
+}
+
+FigureMotion MotionFromState(const AnimatorStateInfo& state, FigureStateKind kind, const FigureParameters& parameters)
 {
     FigureMotion m;
     m.strafe = parameters.strafe;
     m.fireTime = parameters.fireTime;
     const float stateSeconds = std::max(state.normalizedTime, 0.0f) * state.length;
-    if (IsFireState(state.name)) m.fireTime = stateSeconds;
-    m.action = ActionOfState(state.name);
+    if (kind.fire) m.fireTime = stateSeconds;
+    m.action = kind.action;
     if (m.action != FigureAction::Idle) {
         m.actionTime = stateSeconds;
         m.cycleLength = state.length;

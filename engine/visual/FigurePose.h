@@ -84,8 +84,17 @@ FigureAction ActionOfState(std::string_view stateName);
 // True for a shot state ("Fire", "Shoot"), which shows the recoil from its start.
 bool IsFireState(std::string_view stateName);
 
+// What a state's name says, found once per state rather than once per frame.
+struct FigureStateKind {
+    FigureAction action = FigureAction::Idle; // ActionOfState of the name
+    bool fire = false;                        // IsFireState of the name
+};
+FigureStateKind KindOfState(std::string_view stateName);
+
 // The motion for the animator's current state, with the parameters where the state says only idle.
 FigureMotion MotionFromState(const AnimatorStateInfo& state, const FigureParameters& parameters);
+// The same for a state whose kind is already known.
+FigureMotion MotionFromState(const AnimatorStateInfo& state, FigureStateKind kind, const FigureParameters& parameters);
 
 // The figure's parts for `motion`; `time` (seconds) drives breathing and strides.
 FigurePose PoseFigure(const FigureStyle& style, const FigureMotion& motion, float time);
