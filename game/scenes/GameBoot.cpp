@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "game/combat/WeaponFireUtility.h"
 #include "game/core/ContentChecks.h"
 #include "game/scenes/GameContent.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScene.h"
+#include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateLooks.h"
 #include "game/scenes/Templates.h"
 
@@ -51,6 +53,7 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
         return {false, DescribeErrors("the content names templates that do not exist:", missing)};
 
     GameContent::SetCurrent(content);
+    layers::ApplyLayerMatrix(world.System<engine::PhysicsWorld>());
     // The volley budgets count this World's frames, which start again from the first.
     WeaponFireUtility::ResetFrameBudgets();
     // The scene builder keeps its own share of the records: every object of this World may point into

@@ -14,6 +14,7 @@
 #include "game/combat/PlayerWeaponHandler.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/EffectPulse.h"
+#include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/UiLayout.h"
 #include "game/squad/Player.h"
@@ -64,6 +65,7 @@ void BuildMember(engine::GameObject& root, const MemberLook& look, int32_t maxHe
 {
     engine::World& world = root.world();
     root.tag = GlobalConstants::Player;
+    root.layer = layers::Member;
 
     engine::FigureStyle style = engine::FigureStyle::Soldier();
     style.shirt = look.shirt;

@@ -8,6 +8,7 @@
 #include "game/combat/GunVisual.h"
 #include "game/combat/Projectile.h"
 #include "game/core/GlobalConstants.h"
+#include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 
 namespace game::templates {
@@ -20,6 +21,7 @@ using engine::MeshShape;
 void BuildProjectile(engine::GameObject& root, const ProjectileLook& look)
 {
     root.tag = GlobalConstants::Projectile;
+    root.layer = layers::Projectile;
     // A short tracer lying along +z, the way the projectile flies.
     parts::AddShape(root, {MeshShape::Capsule, {}, {look.radius * 2, look.radius * 2.5f, look.radius * 2}, look.color,
                            {90, 0, 0}});

@@ -12,6 +12,7 @@
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyMovement.h"
 #include "game/scenes/TemplateLooks.h"
+#include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 
 namespace game::templates {
@@ -25,6 +26,7 @@ void BuildEnemy(engine::GameObject& root, const EnemyLook& kind,
                 const std::shared_ptr<const engine::AnimatorController>& controller)
 {
     root.tag = "Enemy";
+    root.layer = layers::Enemy;
     engine::FigureStyle style = engine::FigureStyle::Undead();
     style.skin = kind.skin;
     style.shirt = kind.shirt;

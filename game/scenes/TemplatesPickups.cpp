@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/visual/WorldLabel.h"
+#include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/scenes/TemplateParts.h"
 
@@ -20,6 +21,7 @@ using engine::MeshShape;
 void BuildPickup(engine::GameObject& root, const PickupLook& look)
 {
     engine::World& world = root.world();
+    root.layer = look.gate ? layers::Gate : layers::Pickup;
     if (look.gate) {
         // Two posts and a lintel around a see-through pane.
         const float w = look.size.x, h = look.size.y;
