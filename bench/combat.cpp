@@ -1,15 +1,21 @@
 // Combat in the real "Gameplay" scene, booted headless by game::BootGame with levels written here,
-// stepped by fixed 1/60 s frames from a fixed seed. Two programs of play:
+// stepped by fixed 1/60 s frames from a fixed seed. Programs of play:
 //
-//   Horde  300 enemies from groups and waves hold a line 8 units ahead of six members firing a
-//          shotgun (5 projectiles over 30 degrees, 10 volleys a second). The enemies are the game's
-//          own, made tough and harmless so the fight stays the same while it is measured; one
-//          iteration is one frame. Counters: mean and worst frame, live projectiles and enemies,
-//          heap allocations per frame.
-//   Churn  twenty rounds of a 100-enemy level: fight, squad struck down, retry (level cleanup, the
-//          loading overlay, level start), as a player does it through the buttons. One iteration
-//          is one round; the counters are the pool sizes, asset handles, objects and live heap
-//          blocks at each level start, first and last, to show they stay flat.
+//   Horde    a horde of E enemies from groups and waves holds a line 8 units ahead of six members
+//            firing a shotgun (10 volleys a second over 30 degrees) under a squad-wide budget of B
+//            projectiles a frame. The enemies are the game's own, made tough and harmless so the
+//            fight stays the same while it is measured; one iteration is one frame. Counters: p50,
+//            p99 and worst frame, live projectiles and enemies, heap allocations per frame, and a
+//            hash of the end state (every enemy's place and health, projectiles fired).
+//   Replace  the same squad against E enemies that march from the far end, die under fire and are
+//            replaced by new ones from the pool at the far end, so the death, release and spawn
+//            paths and the walk are in every frame.
+//   Churn    twenty rounds of a 100-enemy level: fight, squad struck down, retry (level cleanup, the
+//            loading overlay, level start), as a player does it through the buttons. One iteration
+//            is one round; the counters are the pool sizes, asset handles, objects and live heap
+//            blocks at each level start, first and last, to show they stay flat.
+//   Sessions five boots of the game into a fresh World, each played to its first fight and torn
+//            down: the live heap blocks after each teardown show what outlives a session.
 //
 // Heap allocations are counted by replacing the global operator new of this program.
 
@@ -26,9 +32,11 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/StateHash.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
@@ -45,12 +53,14 @@
 #include "game/combat/EnemyMovement.h"
 #include "game/combat/EnemyPoolManager.h"
 #include "game/combat/ProjectilePoolManager.h"
+#include "game/combat/SquadWeaponManager.h"
 #include "game/combat/WeaponFireUtility.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelController.h"
 #include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
+#include "game/scenes/SceneLayout.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
 #include "game/squad/SquadPlayerSpawner.h"
@@ -255,14 +265,17 @@ LevelConfig::LevelEvent Wave(int count, std::vector<AssetKey> prefabs, float del
     return e;
 }
 
-// Six groups of 25 over the three lanes, then three waves of 50 from the far end.
-std::vector<LevelConfig::LevelEvent> HordeEvents(const std::vector<AssetKey>& kinds)
+// Six groups over the three lanes, then three waves from the far end, half the horde each (for
+// 300: groups of 25 and waves of 50).
+std::vector<LevelConfig::LevelEvent> HordeEvents(int size, const std::vector<AssetKey>& kinds)
 {
     std::vector<LevelConfig::LevelEvent> events;
+    const int perGroup = size / 12;
+    const int inWaves = size - perGroup * 6;
     for (const LaneSlot slot : {LaneSlot::Ninth, LaneSlot::Fifteenth})
         for (const LaneId lane : {LaneId::Left, LaneId::Center, LaneId::Right})
-            events.push_back(Group(lane, slot, 25, kinds, 0.2f));
-    for (int i = 0; i < 3; ++i) events.push_back(Wave(50, kinds, 0.5f));
+            events.push_back(Group(lane, slot, perGroup, kinds, 0.2f));
+    for (int i = 0; i < 3; ++i) events.push_back(Wave(inWaves / 3 + (i == 2 ? inWaves % 3 : 0), kinds, 0.5f));
     return events;
 }
 
@@ -275,36 +288,43 @@ std::vector<LevelConfig::LevelEvent> ChurnEvents()
             Group(LaneId::Center, LaneSlot::Fifteenth, 25, kinds, 0.5f)};
 }
 
-constexpr int HordeSize = 300;
 constexpr int HordeMembers = 6;
 constexpr float HordeLineDistance = 8; // the horde stops this far from the squad root
+constexpr int ReplaceHealth = 60;      // six bullets of the shotgun
 
-// The game's enemy of `key`, tough enough to outlast any measurement and striking for nothing;
-// registered under "bench/<key>".
-AssetKey RegisterHordeKind(const std::string& key)
+// The game's enemy of `key` registered under "bench/<tag>/<key>", striking for nothing and stopping
+// at the horde's line; `health` hit points (0: tough enough to outlast any measurement).
+AssetKey RegisterHordeKind(const std::string& key, const std::string& tag, int32_t health)
 {
     const engine::Template real = engine::TemplateLibrary::Find(AssetKey(key));
-    const AssetKey bench("bench/" + key);
-    engine::TemplateLibrary::Register(bench, [build = real.Builder()](engine::GameObject& root) {
+    const AssetKey bench("bench/" + tag + "/" + key);
+    engine::TemplateLibrary::Register(bench, [build = real.Builder(), health](engine::GameObject& root) {
         if (build) build(root);
-        if (auto* health = root.GetComponent<game::EnemyHealth>()) health->maxHealth = 1'000'000'000;
+        if (auto* h = root.GetComponent<game::EnemyHealth>()) h->maxHealth = health > 0 ? health : 1'000'000'000;
         if (auto* attack = root.GetComponent<game::EnemyAttack>()) attack->attackDamage = 0;
         if (auto* movement = root.GetComponent<game::EnemyMovement>()) movement->attackDistance = HordeLineDistance;
     });
     return bench;
 }
 
-void EditForHorde(game::ContentDatabase& content)
+std::vector<AssetKey> RegisterHordeKinds(const std::string& tag, int32_t health)
 {
     std::vector<AssetKey> kinds;
-    for (const char* key : {"enemy/zombie", "enemy/runner", "enemy/brute"}) kinds.push_back(RegisterHordeKind(key));
-    content.Levels().At(0)->events = HordeEvents(kinds);
+    for (const char* key : {"enemy/zombie", "enemy/runner", "enemy/brute"})
+        kinds.push_back(RegisterHordeKind(key, tag, health));
+    return kinds;
+}
+
+// The shotgun at 10 volleys a second over 30 degrees with enough projectiles a volley for the squad
+// to use `budget` a frame (at least the 5 the game's bench has always used), and three more
+// characters for the add-player requests, drawn like the first one.
+void EditSquad(game::ContentDatabase& content, int budget)
+{
     if (game::WeaponConfig* shotgun = content.Weapons().Find("shotgun")) {
-        shotgun->projectilesPerShot = 5;
+        shotgun->projectilesPerShot = std::max(5, (budget + HordeMembers - 1) / HordeMembers);
         shotgun->spreadAngle = 30;
         shotgun->fireRate = 10;
     }
-    // Three more characters for the add-player requests, drawn like the first one.
     const game::PlayerData first = content.Characters().characters.at(0);
     for (const char* id : {"bench_d", "bench_e", "bench_f"}) {
         game::PlayerData extra = first;
@@ -326,70 +346,138 @@ struct VolleyWatch {
     bool firedThisFrame = false;
 };
 
-void BM_Horde(benchmark::State& state)
+// Enemy deaths, as the hub announces them, for as long as it lives.
+struct DeathWatch {
+    DeathWatch() { game::EventManager::OnEnemyDied.Add<&DeathWatch::Died>(this); }
+    ~DeathWatch() { game::EventManager::OnEnemyDied.Remove<&DeathWatch::Died>(this); }
+    DeathWatch(const DeathWatch&) = delete;
+    DeathWatch& operator=(const DeathWatch&) = delete;
+    void Died() { ++count; }
+    int count = 0;
+};
+
+// Every living enemy's place and health in the pool's order, and the projectiles fired.
+std::uint64_t EndStateHash(std::int64_t projectilesFired)
 {
-    GameSession game(EditForHorde);
-    if (!game.ok) return state.SkipWithError(game.error.c_str());
+    std::uint64_t hash = bench::HashStart;
+    std::vector<game::EnemyHealth*> living;
+    game::EnemyPoolManager::Instance()->GetActiveEnemyHealth(&living);
+    for (const game::EnemyHealth* h : living) {
+        const engine::Vector3 p = h->transform().GetPosition();
+        hash = bench::Fold(hash, bench::FloatBits(p.x) << 32 | bench::FloatBits(p.z));
+        hash = bench::Fold(hash, static_cast<std::uint64_t>(h->CurrentHealth()));
+    }
+    return bench::Fold(hash, static_cast<std::uint64_t>(projectilesFired));
+}
+
+// The fight set up for a horde bench: started, six members, the shotgun under the budget.
+bool StartHordeFight(GameSession& game, benchmark::State& state, int budget)
+{
+    if (!game.ok) {
+        state.SkipWithError(game.error.c_str());
+        return false;
+    }
     if (!game.StepUntil([&] { return game.FightReady() && game.LivingMembers().size() == 3; }, 5) ||
-        !game.Tap("FightButton"))
-        return state.SkipWithError("the fight could not be started");
+        !game.Tap("FightButton")) {
+        state.SkipWithError("the fight could not be started");
+        return false;
+    }
+    // The squad-wide limit, which the weapon change below hands on.
+    game::SquadWeaponManager* weapons = game::SquadWeaponManager::Instance();
+    if (weapons == nullptr) {
+        state.SkipWithError("no squad weapon manager");
+        return false;
+    }
+    weapons->maxProjectileSpawnsPerFrame = budget;
     // As pickups would: three more members and the shotgun.
     for (const char* id : {"bench_d", "bench_e", "bench_f"}) game::EventManager::TriggerAddPlayerRequested(id, false);
-    game::WeaponConfig* shotgun = game::GameContent::Current()->Weapons().Find("shotgun");
-    game::EventManager::TriggerWeaponChangeRequested(shotgun);
+    game::EventManager::TriggerWeaponChangeRequested(game::GameContent::Current()->Weapons().Find("shotgun"));
+    return true;
+}
 
-    game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
-    game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
-    game::ProjectileConfig* bullet = shotgun != nullptr ? shotgun->projectileConfig : nullptr;
-    const bool assembled = game.StepUntil(
-        [&] {
-            return enemies->ActiveCount() == HordeSize && enemies->PendingCreations() == 0 &&
-                   game.LivingMembers().size() == HordeMembers;
-        },
-        60);
-    if (!assembled) return state.SkipWithError("the horde never assembled");
-    game.Step(FramesIn(5)); // the line forms, the pools grow to what the fight needs
-
-    VolleyWatch volleys;
+// The frames of one measured run and what they did.
+struct FrameRecord {
+    std::vector<double> seconds;
+    std::uint64_t allocations = 0, framesAllocating = 0, mostInAFrame = 0;
     int volleyFrames = 0;
     std::int64_t projectilesFired = 0;
-    double worst = 0;
-    std::uint64_t allocations = 0, framesAllocating = 0, mostInAFrame = 0;
     double liveProjectiles = 0, liveEnemies = 0;
     int peakProjectiles = 0;
-    const int warningsBefore = game.warnings + game.errors;
-    for (auto _ : state) {
+
+    explicit FrameRecord(std::size_t frames) { seconds.reserve(frames); }
+
+    void Step(GameSession& game, VolleyWatch& volleys, game::ProjectileConfig* bullet)
+    {
         volleys.firedThisFrame = false;
         const std::uint64_t before = g_news.load(std::memory_order_relaxed);
         const auto start = std::chrono::steady_clock::now();
         game.Step();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         const std::uint64_t made = g_news.load(std::memory_order_relaxed) - before;
-        worst = std::max(worst, seconds);
         allocations += made;
         framesAllocating += made > 0 ? 1 : 0;
         mostInAFrame = std::max(mostInAFrame, made);
         if (volleys.firedThisFrame) {
-            // The squad-wide limit of the frame: what the six members asked for, cut to what it allows.
             ++volleyFrames;
             projectilesFired += game::WeaponFireUtility::ProjectileSpawnsThisFrame();
         }
-        const int flying = projectiles->ActiveCount(bullet);
+        const int flying = game::ProjectilePoolManager::Instance()->ActiveCount(bullet);
         liveProjectiles += flying;
         peakProjectiles = std::max(peakProjectiles, flying);
-        liveEnemies += static_cast<double>(enemies->ActiveCount());
+        liveEnemies += static_cast<double>(game::EnemyPoolManager::Instance()->ActiveCount());
     }
-    const auto frames = static_cast<double>(state.iterations());
-    state.counters["worstFrameMs"] = worst * 1e3;
-    state.counters["allocsPerFrame"] = static_cast<double>(allocations) / frames;
-    state.counters["framesAllocating"] = static_cast<double>(framesAllocating);
-    state.counters["mostAllocsInAFrame"] = static_cast<double>(mostInAFrame);
-    state.counters["liveProjectiles"] = liveProjectiles / frames;
-    state.counters["volleyFrames"] = volleyFrames;
-    state.counters["projectilesPerVolleyFrame"] =
-        volleyFrames > 0 ? static_cast<double>(projectilesFired) / volleyFrames : 0.0;
-    state.counters["peakProjectiles"] = peakProjectiles;
-    state.counters["liveEnemies"] = liveEnemies / frames;
+
+    void Report(benchmark::State& state)
+    {
+        const auto frames = static_cast<double>(seconds.size());
+        if (seconds.empty()) return;
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))] * 1e3; };
+        state.counters["p50Ms"] = at(0.5);
+        state.counters["p99Ms"] = at(0.99);
+        state.counters["worstFrameMs"] = sorted.back() * 1e3;
+        state.counters["allocsPerFrame"] = static_cast<double>(allocations) / frames;
+        state.counters["framesAllocating"] = static_cast<double>(framesAllocating);
+        state.counters["mostAllocsInAFrame"] = static_cast<double>(mostInAFrame);
+        state.counters["liveProjectiles"] = liveProjectiles / frames;
+        state.counters["peakProjectiles"] = peakProjectiles;
+        state.counters["volleyFrames"] = volleyFrames;
+        state.counters["projectilesPerVolleyFrame"] =
+            volleyFrames > 0 ? static_cast<double>(projectilesFired) / volleyFrames : 0.0;
+        state.counters["liveEnemies"] = liveEnemies / frames;
+    }
+};
+
+// Args: the horde's size and the squad's projectile budget a frame.
+void BM_Horde(benchmark::State& state)
+{
+    const auto size = static_cast<int>(state.range(0));
+    const auto budget = static_cast<int>(state.range(1));
+    GameSession game([&](game::ContentDatabase& content) {
+        content.Levels().At(0)->events = HordeEvents(size, RegisterHordeKinds("horde", 0));
+        EditSquad(content, budget);
+    });
+    if (!StartHordeFight(game, state, budget)) return;
+
+    game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
+    game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
+    game::ProjectileConfig* bullet = game::GameContent::Current()->Weapons().Find("shotgun")->projectileConfig;
+    const bool assembled = game.StepUntil(
+        [&] {
+            return std::cmp_equal(enemies->ActiveCount(), size) && enemies->PendingCreations() == 0 &&
+                   game.LivingMembers().size() == HordeMembers;
+        },
+        60 + size / 10.0);
+    if (!assembled) return state.SkipWithError("the horde never assembled");
+    game.Step(FramesIn(5)); // the line forms, the pools grow to what the fight needs
+
+    VolleyWatch volleys;
+    FrameRecord record(static_cast<std::size_t>(state.max_iterations));
+    const int warningsBefore = game.warnings + game.errors;
+    for (auto _ : state) record.Step(game, volleys, bullet);
+    record.Report(state);
+    bench::ReportHash(state, EndStateHash(record.projectilesFired));
     state.counters["projectilePool"] = projectiles->ActiveCount(bullet) + projectiles->IdleCount(bullet);
     state.counters["enemyPool"] = static_cast<double>(enemies->TrackedCount());
     state.counters["members"] = static_cast<double>(game.LivingMembers().size());
@@ -398,7 +486,68 @@ void BM_Horde(benchmark::State& state)
         state.SkipWithError("the fight ended while it was measured");
 }
 // 20 s of game time: one run of fixed length, so the worst frame is of the same fight every time.
-BENCHMARK(BM_Horde)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Horde)
+    ->Args({300, 24})
+    ->Args({300, 300})
+    ->Args({100, 24})
+    ->Args({1000, 24})
+    ->Args({3000, 24})
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
+
+// Args: the number of enemies kept on the field and the squad's projectile budget a frame.
+void BM_HordeReplace(benchmark::State& state)
+{
+    const auto size = static_cast<int>(state.range(0));
+    const auto budget = static_cast<int>(state.range(1));
+    std::vector<AssetKey> kinds;
+    GameSession game([&](game::ContentDatabase& content) {
+        kinds = RegisterHordeKinds("replace", ReplaceHealth);
+        // The first crowd arrives in three waves from the far end; replacements follow it.
+        std::vector<LevelConfig::LevelEvent> events;
+        for (int i = 0; i < 3; ++i) events.push_back(Wave(size / 3 + (i == 2 ? size % 3 : 0), kinds, 0.5f));
+        for (LevelConfig::LevelEvent& e : events) e.spawnInterval = 0.02f;
+        content.Levels().At(0)->events = std::move(events);
+        EditSquad(content, budget);
+    });
+    if (!StartHordeFight(game, state, budget)) return;
+
+    game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
+    game::ProjectileConfig* bullet = game::GameContent::Current()->Weapons().Find("shotgun")->projectileConfig;
+    DeathWatch deaths;
+    int replaced = 0, made = 0;
+    // A new enemy at the far end of a lane for every one that died, as a wave would bring it.
+    auto replace = [&] {
+        for (; replaced < deaths.count; ++replaced, ++made) {
+            const float x = game::layout::LaneX[static_cast<std::size_t>(made % game::layout::LaneCount)];
+            enemies->GetEnemy(kinds[static_cast<std::size_t>(made % kinds.size())],
+                              {x, 0, game::layout::FieldEndZ}, game::layout::FacingSquad());
+        }
+    };
+    // Until the first crowd is out and the field has settled into its cycle of deaths and arrivals.
+    for (int frame = FramesIn(20 + size / 50.0); frame > 0; --frame) {
+        game.Step();
+        replace();
+    }
+    if (deaths.count == 0) return state.SkipWithError("nothing died");
+
+    VolleyWatch volleys;
+    FrameRecord record(static_cast<std::size_t>(state.max_iterations));
+    const int deathsBefore = deaths.count;
+    const int warningsBefore = game.warnings + game.errors;
+    for (auto _ : state) {
+        record.Step(game, volleys, bullet);
+        replace();
+    }
+    record.Report(state);
+    bench::ReportHash(state, EndStateHash(record.projectilesFired));
+    state.counters["deathsPerSecond"] = (deaths.count - deathsBefore) / (static_cast<double>(state.iterations()) * Frame);
+    state.counters["enemyPool"] = static_cast<double>(enemies->TrackedCount());
+    state.counters["logWarnings"] = game.warnings + game.errors - warningsBefore;
+    if (game::GameManager::Instance() == nullptr || !game::GameManager::Instance()->IsFightActive())
+        state.SkipWithError("the fight ended while it was measured");
+}
+BENCHMARK(BM_HordeReplace)->Args({300, 24})->Args({1000, 24})->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 // ---- Churn ----
 
@@ -493,5 +642,32 @@ void BM_Churn(benchmark::State& state)
     state.counters["logErrors"] = game.errors;
 }
 BENCHMARK(BM_Churn)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// ---- Sessions ----
+
+void BM_Sessions(benchmark::State& state)
+{
+    std::vector<double> after;
+    for (auto _ : state) {
+        {
+            GameSession game([](game::ContentDatabase& content) {
+                for (int i = 0; i < content.Levels().Count(); ++i) content.Levels().At(i)->events = ChurnEvents();
+            });
+            if (!game.ok) return state.SkipWithError(game.error.c_str());
+            if (!game.StepUntil([&] { return game.FightReady() && game.LivingMembers().size() == 3; }, 5) ||
+                !game.Tap("FightButton"))
+                return state.SkipWithError("the fight could not be started");
+            game.Step(FramesIn(4));
+        }
+        after.push_back(
+            static_cast<double>(g_news.load(std::memory_order_relaxed) - g_deletes.load(std::memory_order_relaxed)));
+    }
+    if (after.size() < 2) return;
+    state.counters["heapBlocksAfterFirst"] = after.front();
+    state.counters["heapBlocksAfterLast"] = after.back();
+    state.counters["heapBlocksPerSession"] = (after.back() - after.front()) / static_cast<double>(after.size() - 1);
+}
+// The first session pays for what a process keeps once (templates, the content's records, caches).
+BENCHMARK(BM_Sessions)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,14 +1,32 @@
-// Cost of the physics step with thousands of moving trigger spheres (projectile-like bodies)
-// spread over a 200 x 200 field, plus a few hundred static trigger boxes (gates and pickups).
-// Counters are per step: pairs the broadphase handed on, overlapping contacts, enters, exits,
-// and heap allocations (zero once the buffers have grown).
+// Cost of the trigger physics step with crowds of projectiles and enemies on the three-lane field
+// (x -3 .. 3, z 0 .. 40), against a plain loop over every projectile-enemy pair of the same scene in
+// the same run.
+//
+// A projectile is a trigger sphere of radius 0.15 on a body without gravity flying +z at 20 units a
+// second; an enemy is a solid capsule (radius 0.4, height 1.8) with no body, as the game's are,
+// walking -z at 1.5 units a second. Both wrap round at the field's ends. The projectile objects sit
+// on one layer and the enemies on another, and the layer matrix lets only projectile-enemy pairs
+// meet, as the game's does.
+//
+// Every iteration steps the physics world once (the measured time) and then runs the plain loop
+// over the same state: each collider's world shape, then the bounds and exact test of every
+// projectile against every enemy. Counters: the plain loop's time and the ratio, contacts of both
+// (they must agree), enters, exits, heap allocations, and the time per collider.
+//
+// BM_ContactHash runs a smaller scene for 600 steps with every collider on the default layer, so
+// nothing is filtered, and a listener on every projectile folding each notice it hears (step, which
+// projectile, which other object, enter or exit) into a hash in delivery order: the hash and the
+// contact counts are the same before and after a change to the engine that keeps its contract.
 
 #include "engine/core/World.h"
+#include "bench/StateHash.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -36,128 +54,230 @@ namespace {
 
 using namespace engine;
 
-constexpr float HalfField = 100;
+constexpr float FieldHalfWidth = 3;
+constexpr float FieldLength = 40;
 constexpr float FrameSeconds = 1.0f / 60.0f;
+constexpr int ProjectileLayer = 8;
+constexpr int EnemyLayer = 9;
+
+// Folds every notice its projectile hears into a shared hash, in the order they are delivered.
+class NoticeHash : public Component {
+public:
+    NoticeHash(std::uint64_t& hash, const std::uint64_t& step, std::uint64_t index)
+        : _hash(hash), _step(step), _index(index)
+    {
+    }
+    void OnTriggerEnter(Collider& other) override { Note(other, 1); }
+    void OnTriggerExit(Collider& other) override { Note(other, 2); }
+
+private:
+    void Note(Collider& other, std::uint64_t kind)
+    {
+        _hash = bench::Fold(_hash, _step);
+        _hash = bench::Fold(_hash, _index);
+        _hash = bench::Fold(_hash, bench::FloatBits(other.transform().localPosition.x));
+        _hash = bench::Fold(_hash, kind);
+    }
+    std::uint64_t& _hash;
+    const std::uint64_t& _step;
+    std::uint64_t _index;
+};
 
 struct Scene {
     World world;
     std::vector<Rigidbody*> bodies;
+    std::vector<GameObject*> enemies;
+    std::vector<Collider*> projectileColliders;
+    std::vector<Collider*> enemyColliders;
+    std::uint64_t noticeHash = bench::HashStart;
+    std::uint64_t step = 0;
 
-    Scene(int movers, int statics)
+    Scene(int projectiles, int enemyCount, bool layered, bool hashNotices)
     {
         std::mt19937 rng(12345);
-        std::uniform_real_distribution<float> pos(-HalfField, HalfField), angle(0, 2 * Pi), speed(2, 12),
-            size(1, 6);
-        for (int i = 0; i < movers; ++i) {
+        std::uniform_real_distribution<float> x(-FieldHalfWidth, FieldHalfWidth), z(0, FieldLength);
+        for (int i = 0; i < projectiles; ++i) {
             GameObject& o = world.CreateObject("shot");
-            o.transform().localPosition = {pos(rng), 0.5f, pos(rng)};
+            if (layered) o.layer = ProjectileLayer;
+            o.transform().localPosition = {x(rng), 1.0f, z(rng)};
             auto& c = o.AddComponent<SphereCollider>();
-            c.radius = 0.25f;
+            c.radius = 0.15f;
             c.isTrigger = true;
             auto& b = o.AddComponent<Rigidbody>();
             b.useGravity = false;
-            const float a = angle(rng), s = speed(rng);
-            b.velocity = {std::cos(a) * s, 0, std::sin(a) * s};
+            b.velocity = {0, 0, 20};
+            if (hashNotices) o.AddComponent<NoticeHash>(noticeHash, step, static_cast<std::uint64_t>(i));
             bodies.push_back(&b);
+            projectileColliders.push_back(&c);
         }
-        for (int i = 0; i < statics; ++i) {
-            GameObject& o = world.CreateObject("gate");
-            o.transform().localPosition = {pos(rng), 1, pos(rng)};
-            o.transform().localRotation = Quaternion::Euler(0, angle(rng) * Rad2Deg, 0);
-            auto& c = o.AddComponent<BoxCollider>();
-            c.size = {size(rng), 2, 0.5f};
-            c.isTrigger = true;
+        for (int i = 0; i < enemyCount; ++i) {
+            GameObject& o = world.CreateObject("enemy");
+            if (layered) o.layer = EnemyLayer;
+            o.transform().localPosition = {x(rng), 0, z(rng)};
+            auto& c = o.AddComponent<CapsuleCollider>();
+            c.radius = 0.4f;
+            c.height = 1.8f;
+            c.center = {0, 0.9f, 0};
+            enemies.push_back(&o);
+            enemyColliders.push_back(&c);
         }
+        PhysicsWorld& physics = world.System<PhysicsWorld>();
+        if (layered) {
+            for (int layer = 0; layer < PhysicsWorld::LayerCount; ++layer) {
+                physics.SetLayerCollision(ProjectileLayer, layer, layer == EnemyLayer);
+                physics.SetLayerCollision(EnemyLayer, layer, layer == ProjectileLayer);
+            }
+        }
+        world.time().deltaTime = FrameSeconds;
     }
 
-    // Keeps the crowd on the field by bouncing off its edges (not part of the measured step).
-    void Bounce()
+    // Wraps the crowds round at the field's ends and walks the enemies (not part of the measured step).
+    void Advance()
     {
+        ++step;
         for (Rigidbody* b : bodies) {
-            const Vector3 p = b->transform().localPosition;
-            auto outward = [](float pos, float vel) {
-                return (pos > HalfField && vel > 0) || (pos < -HalfField && vel < 0);
-            };
-            if (outward(p.x, b->velocity.x)) b->velocity.x = -b->velocity.x;
-            if (outward(p.z, b->velocity.z)) b->velocity.z = -b->velocity.z;
+            Vector3& p = b->transform().localPosition;
+            if (p.z > FieldLength) p.z -= FieldLength;
+        }
+        for (GameObject* e : enemies) {
+            Vector3& p = e->transform().localPosition;
+            p.z -= 1.5f * FrameSeconds;
+            if (p.z < 0) p.z += FieldLength;
         }
     }
+
+    // The plain loop: every projectile against every enemy, bounds first, then the exact test.
+    std::size_t PlainLoop(std::vector<WorldShape>& shots, std::vector<Bounds>& shotBounds,
+                          std::vector<WorldShape>& foes, std::vector<Bounds>& foeBounds) const
+    {
+        shots.clear();
+        shotBounds.clear();
+        foes.clear();
+        foeBounds.clear();
+        for (const Collider* c : projectileColliders) {
+            shots.push_back(c->GetWorldShape());
+            shotBounds.push_back(ShapeBounds(shots.back()));
+        }
+        for (const Collider* c : enemyColliders) {
+            foes.push_back(c->GetWorldShape());
+            foeBounds.push_back(ShapeBounds(foes.back()));
+        }
+        std::size_t contacts = 0;
+        for (std::size_t i = 0; i < shots.size(); ++i)
+            for (std::size_t j = 0; j < foes.size(); ++j)
+                if (shotBounds[i].Intersects(foeBounds[j]) && ShapesOverlap(shots[i], foes[j])) ++contacts;
+        return contacts;
+    }
 };
 
-struct Totals {
-    double pairs = 0, contacts = 0, enters = 0, exits = 0, allocations = 0;
-    void Add(const PhysicsWorld::StepStats& s, std::size_t allocs)
-    {
-        pairs += static_cast<double>(s.candidatePairs);
-        contacts += static_cast<double>(s.contacts);
-        enters += static_cast<double>(s.enters);
-        exits += static_cast<double>(s.exits);
-        allocations += static_cast<double>(allocs);
-    }
-    void Report(benchmark::State& state, const PhysicsWorld& physics) const
-    {
-        const auto avg = benchmark::Counter::kAvgIterations;
-        state.counters["pairs"] = benchmark::Counter(pairs, avg);
-        state.counters["contacts"] = benchmark::Counter(contacts, avg);
-        state.counters["enters"] = benchmark::Counter(enters, avg);
-        state.counters["exits"] = benchmark::Counter(exits, avg);
-        state.counters["allocs"] = benchmark::Counter(allocations, avg);
-        state.counters["colliders"] = static_cast<double>(physics.LastStep().colliders);
-    }
-};
-
-// The physics step alone, as the World runs it in FramePhase::Physics.
-void BM_PhysicsStep(benchmark::State& state)
+// The engine's step and the plain loop over the same scene, one after the other in each iteration.
+void BM_TriggerStep(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto projectiles = static_cast<int>(state.range(0));
+    const auto enemies = static_cast<int>(state.range(1));
+    Scene scene(projectiles, enemies, true, false);
     PhysicsWorld& physics = scene.world.System<PhysicsWorld>();
-    scene.world.time().deltaTime = FrameSeconds;
-    for (int i = 0; i < 120; ++i) { // grow every buffer to its working size
+    for (int i = 0; i < 60; ++i) { // grow every buffer to its working size
         physics.Step(FramePhase::Physics);
-        scene.Bounce();
+        scene.Advance();
     }
-    Totals totals;
+    std::vector<WorldShape> shots, foes;
+    std::vector<Bounds> shotBounds, foeBounds;
+    shots.reserve(projectiles);
+    shotBounds.reserve(projectiles);
+    foes.reserve(enemies);
+    foeBounds.reserve(enemies);
+    double plainSeconds = 0, engineSeconds = 0, pairs = 0, contacts = 0, plainContacts = 0, enters = 0, exits = 0,
+           allocations = 0, mismatches = 0;
     for (auto _ : state) {
         const std::size_t before = g_allocations.load(std::memory_order_relaxed);
+        const auto start = std::chrono::steady_clock::now();
         physics.Step(FramePhase::Physics);
-        const std::size_t allocs = g_allocations.load(std::memory_order_relaxed) - before;
-        state.PauseTiming();
-        totals.Add(physics.LastStep(), allocs);
-        scene.Bounce();
-        state.ResumeTiming();
+        const auto stepped = std::chrono::steady_clock::now();
+        allocations += static_cast<double>(g_allocations.load(std::memory_order_relaxed) - before);
+        const std::size_t plain = scene.PlainLoop(shots, shotBounds, foes, foeBounds);
+        const auto looped = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(plain);
+        const double engineStep = std::chrono::duration<double>(stepped - start).count();
+        engineSeconds += engineStep;
+        plainSeconds += std::chrono::duration<double>(looped - stepped).count();
+        state.SetIterationTime(engineStep);
+        const PhysicsWorld::StepStats& s = physics.LastStep();
+        pairs += static_cast<double>(s.candidatePairs);
+        contacts += static_cast<double>(s.contacts);
+        plainContacts += static_cast<double>(plain);
+        enters += static_cast<double>(s.enters);
+        exits += static_cast<double>(s.exits);
+        mismatches += s.contacts != plain ? 1 : 0;
+        scene.Advance();
     }
-    totals.Report(state, physics);
+    const auto avg = benchmark::Counter::kAvgIterations;
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["plainMs"] = plainSeconds / n * 1e3;
+    state.counters["plainOverEngine"] = engineSeconds > 0 ? plainSeconds / engineSeconds : 0.0;
+    state.counters["nsPerCollider"] = engineSeconds / n * 1e9 / (projectiles + enemies);
+    state.counters["pairs"] = benchmark::Counter(pairs, avg);
+    state.counters["contacts"] = benchmark::Counter(contacts, avg);
+    state.counters["plainContacts"] = benchmark::Counter(plainContacts, avg);
+    state.counters["contactMismatches"] = mismatches;
+    state.counters["enters"] = benchmark::Counter(enters, avg);
+    state.counters["exits"] = benchmark::Counter(exits, avg);
+    state.counters["allocs"] = benchmark::Counter(allocations, avg);
 }
-BENCHMARK(BM_PhysicsStep)->Args({10000, 300})->Args({2500, 300})->Args({20000, 300})->Unit(benchmark::kMillisecond);
+// The four sizes of the goals, then the growth from 1,000 to 40,000 colliders against 300 enemies.
+BENCHMARK(BM_TriggerStep)
+    ->Args({500, 100})
+    ->Args({2000, 300})
+    ->Args({5000, 300})
+    ->Args({20000, 500})
+    ->Args({1000, 300})
+    ->Args({10000, 300})
+    ->Args({20000, 300})
+    ->Args({40000, 300})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// A whole frame of the World, for scale: the physics step plus the frame's other passes over
-// the same components.
-void BM_WorldFrame(benchmark::State& state)
+// 600 steps of 2,000 projectiles and 300 enemies, nothing filtered by layer: the notices in
+// delivery order, the contact counts and the end positions, folded into one hash.
+void BM_ContactHash(benchmark::State& state)
 {
-    Scene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    PhysicsWorld& physics = scene.world.System<PhysicsWorld>();
-    scene.world.StepFrames(120, FrameSeconds);
-    Totals totals;
+    std::uint64_t hash = 0;
+    double contacts = 0, enters = 0, exits = 0, pairs = 0;
     for (auto _ : state) {
-        scene.world.Step(FrameSeconds);
-        state.PauseTiming();
-        totals.Add(physics.LastStep(), 0);
-        scene.Bounce();
-        state.ResumeTiming();
+        Scene scene(2000, 300, false, true);
+        PhysicsWorld& physics = scene.world.System<PhysicsWorld>();
+        contacts = enters = exits = pairs = 0;
+        for (int i = 0; i < 600; ++i) {
+            physics.Step(FramePhase::Physics);
+            const PhysicsWorld::StepStats& s = physics.LastStep();
+            contacts += static_cast<double>(s.contacts);
+            enters += static_cast<double>(s.enters);
+            exits += static_cast<double>(s.exits);
+            scene.noticeHash = bench::Fold(scene.noticeHash, s.contacts);
+            scene.Advance();
+        }
+        hash = scene.noticeHash;
+        for (const Rigidbody* b : scene.bodies) {
+            const Vector3 p = b->transform().localPosition;
+            hash = bench::Fold(hash, bench::FloatBits(p.x) << 32 | bench::FloatBits(p.z));
+        }
     }
-    totals.Report(state, physics);
+    bench::ReportHash(state, hash);
+    state.counters["contacts"] = contacts;
+    state.counters["enters"] = enters;
+    state.counters["exits"] = exits;
 }
-BENCHMARK(BM_WorldFrame)->Args({10000, 300})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContactHash)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One sphere query over the crowd (each tests every registered collider).
+// One sphere query over a crowd (each tests every registered collider).
 void BM_OverlapSphere(benchmark::State& state)
 {
-    Scene scene(10000, 300);
+    Scene scene(10000, 300, false, false);
     PhysicsWorld& physics = scene.world.System<PhysicsWorld>();
     std::vector<Collider*> hits;
     hits.reserve(1024);
     for (auto _ : state) {
-        physics.OverlapSphere({0, 0, 0}, 3, hits);
+        physics.OverlapSphere({0, 1, 20}, 1, hits);
         benchmark::DoNotOptimize(hits.data());
     }
     state.counters["hits"] = static_cast<double>(hits.size());
