@@ -647,7 +647,9 @@ BENCHMARK(BM_Churn)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_Sessions(benchmark::State& state)
 {
+    // Reserved first, so the samples' own storage is not counted in them.
     std::vector<double> after;
+    after.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         {
             GameSession game([](game::ContentDatabase& content) {
