@@ -1,38 +1,69 @@
 #include "engine/core/Routine.h"
 
 #include "engine/core/Component.h"
-#include "engine/core/World.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 
+#include <array>
 #include <exception>
+#include <new>
 
 namespace engine {
 namespace detail {
+namespace {
 
-struct RoutineState {
-    Routine::Handle coroutine;
-    Ref<Component> owner;
-    bool running = true;
-    bool resuming = false;
-    bool stopRequested = false;
+// Size classes of 64, 128, ... 4096 bytes cover every routine body the game has; a larger frame
+// goes to the heap directly. A freed frame's memory holds the link to the next free one.
+constexpr std::size_t SmallestClass = 64;
+constexpr std::size_t ClassCount = 7;
+
+struct FreeFrame {
+    FreeFrame* next;
 };
 
-double GameClockNow()
+std::array<FreeFrame*, ClassCount> g_freeFrames{};
+
+// The class whose blocks hold `size` bytes, or ClassCount when none does.
+std::size_t SizeClass(std::size_t size)
 {
-    World* w = World::Current();
-    return w ? w->time().time : 0.0;
+    std::size_t cls = 0;
+    for (std::size_t block = SmallestClass; block < size && cls < ClassCount; block *= 2) ++cls;
+    return cls;
 }
 
-std::int64_t CurrentFrame()
+std::size_t ClassBytes(std::size_t cls) { return SmallestClass << cls; }
+
+} // namespace
+
+void* AllocateRoutineFrame(std::size_t size)
 {
-    World* w = World::Current();
-    return w ? w->time().frameCount : 0;
+    const std::size_t cls = SizeClass(size);
+    if (cls == ClassCount) return ::operator new(size);
+    if (FreeFrame* frame = g_freeFrames[cls]) {
+        g_freeFrames[cls] = frame->next;
+        return frame;
+    }
+    return ::operator new(ClassBytes(cls));
 }
 
-double RealClockNow()
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept
 {
-    World* w = World::Current();
-    return w ? w->time().realtimeSinceStartup : 0.0;
+    if (frame == nullptr) return;
+    const std::size_t cls = SizeClass(size);
+    if (cls == ClassCount) {
+        ::operator delete(frame, size);
+        return;
+    }
+    g_freeFrames[cls] = ::new (frame) FreeFrame{g_freeFrames[cls]};
+}
+
+void ReleaseCachedRoutineFrames() noexcept
+{
+    for (std::size_t cls = 0; cls < ClassCount; ++cls)
+        while (FreeFrame* frame = g_freeFrames[cls]) {
+            g_freeFrames[cls] = frame->next;
+            ::operator delete(frame, ClassBytes(cls));
+        }
 }
 
 } // namespace detail
@@ -49,110 +80,127 @@ void Routine::promise_type::unhandled_exception()
     }
 }
 
-bool RoutineHandle::IsRunning() const
-{
-    auto s = _state.lock();
-    return s && s->running;
-}
-
 RoutineScheduler::~RoutineScheduler() { Clear(); }
 
 RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
 {
-    auto state = std::make_shared<detail::RoutineState>();
-    state->coroutine = routine.Release();
-    state->owner = Ref<Component>(&owner);
-    if (!state->coroutine) {
-        state->running = false;
-        return RoutineHandle(state);
-    }
-    _routines.push_back(state);
-    RoutineHandle handle(state);
-    Resume(state); // the first step runs inside the call that starts it
+    const Routine::Handle frame = routine.Release();
+    if (!frame) return {};
+    detail::RoutineState& state = frame.promise().state;
+    state.owner = Ref<Component>(&owner);
+    state.scheduler = this;
+    state.id = detail::HandleTable::Acquire();
+    state.slot = _routines.size();
+    _routines.push_back(frame);
+    const RoutineHandle handle(frame, state.id);
+    Resume(frame); // the first step runs inside the call that starts it
     return handle;
 }
 
-void RoutineScheduler::Resume(const std::shared_ptr<detail::RoutineState>& s)
+void RoutineScheduler::Resume(Routine::Handle frame)
 {
-    // Keep the state alive across the step: the step may stop this routine or clear the scheduler.
-    std::shared_ptr<detail::RoutineState> keep = s;
-    keep->resuming = true;
-    keep->coroutine.promise().wait = {};
-    keep->coroutine.resume();
-    keep->resuming = false;
-    if (keep->stopRequested || keep->coroutine.done()) Finish(*keep);
+    detail::RoutineState& state = frame.promise().state;
+    state.wait = {};
+    // The frame outlives its own step: a stop from inside it is only noted, and acted on below.
+    state.resuming = true;
+    frame.resume();
+    state.resuming = false;
+    if (state.stopRequested || frame.done()) {
+        Finish(frame);
+        return;
+    }
+    // The wait becomes a deadline on this scheduler's World, which need not be the current one.
+    state.frame = _clock.frameCount;
+    if (state.wait.kind == detail::WaitKind::GameTime) state.until = _clock.time + state.wait.seconds;
+    if (state.wait.kind == detail::WaitKind::RealTime) state.until = _clock.realtimeSinceStartup + state.wait.seconds;
 }
 
-void RoutineScheduler::Finish(detail::RoutineState& s)
+void RoutineScheduler::Finish(Routine::Handle frame)
 {
-    if (!s.running) return;
-    s.running = false;
-    if (s.coroutine) {
-        auto c = std::exchange(s.coroutine, {});
-        c.destroy(); // runs the destructors of the routine's locals
-    }
-    std::erase_if(_routines, [&s](const auto& p) { return p.get() == &s; });
+    detail::RoutineState& state = frame.promise().state;
+    detail::HandleTable::Release(state.id); // its handles stop counting it as running
+    _routines[state.slot] = {};
+    ++_holes;
+    frame.destroy(); // runs the destructors of the routine's locals, which may start or stop others
+}
+
+void RoutineScheduler::Compact()
+{
+    std::size_t kept = 0;
+    for (const Routine::Handle frame : _routines)
+        if (frame) {
+            frame.promise().state.slot = kept;
+            _routines[kept++] = frame;
+        }
+    _routines.resize(kept);
+    _holes = 0;
 }
 
 void RoutineScheduler::Stop(RoutineHandle& handle)
 {
-    auto s = handle._state.lock();
-    if (!s || !s->running) return;
-    if (s->resuming) {
-        // Stopped from inside its own step: finish the step, then never resume.
-        s->stopRequested = true;
+    if (!handle.IsRunning()) return;
+    detail::RoutineState& state = handle._frame.promise().state;
+    if (state.resuming) {
+        state.stopRequested = true; // from inside its own step: finish the step, then never resume
         return;
     }
-    Finish(*s);
+    state.scheduler->Finish(handle._frame); // the routine may belong to another World
 }
 
 void RoutineScheduler::StopAllOwnedBy(const Component& owner)
 {
-    std::vector<std::shared_ptr<detail::RoutineState>> owned;
-    for (const auto& s : _routines)
-        if (s->owner.Raw() == &owner) owned.push_back(s);
-    for (const auto& s : owned) {
-        if (s->resuming)
-            s->stopRequested = true;
+    // By index: a stopped routine's cleanup may start routines, which go to the end.
+    for (std::size_t i = 0; i < _routines.size(); ++i) {
+        const Routine::Handle frame = _routines[i];
+        if (!frame) continue;
+        detail::RoutineState& state = frame.promise().state;
+        if (state.owner.Raw() != &owner) continue;
+        if (state.resuming)
+            state.stopRequested = true;
         else
-            Finish(*s);
+            Finish(frame);
     }
 }
 
-void RoutineScheduler::Step(std::int64_t frame, double gameTime, double realTime)
+void RoutineScheduler::Step()
 {
-    _stepping = _routines; // routines started during this step wait for the next frame
-    for (const auto& s : _stepping) {
-        if (!s->running || s->resuming) continue;
-        if (!s->owner) {
-            Finish(*s); // the owner is gone; never resume into it
+    const std::size_t count = _routines.size(); // routines started during this step wait for the next frame
+    for (std::size_t i = 0; i < count; ++i) {
+        const Routine::Handle frame = _routines[i];
+        if (!frame) continue;
+        detail::RoutineState& state = frame.promise().state;
+        if (state.resuming) continue;
+        if (!state.owner) {
+            Finish(frame); // the owner is gone; never resume into it
             continue;
         }
-        const detail::Wait& w = s->coroutine.promise().wait;
-        if (w.kind != detail::WaitKind::None && frame <= w.frame) continue;
+        const detail::Wait& wait = state.wait;
+        if (wait.kind != detail::WaitKind::None && _clock.frameCount <= state.frame) continue;
         bool ready = false;
-        switch (w.kind) {
+        switch (wait.kind) {
         case detail::WaitKind::None:
         case detail::WaitKind::NextFrame: ready = true; break;
-        case detail::WaitKind::GameTime: ready = gameTime >= w.until; break;
-        case detail::WaitKind::RealTime: ready = realTime >= w.until; break;
-        case detail::WaitKind::Condition: ready = !w.condition || w.condition(); break;
+        case detail::WaitKind::GameTime: ready = _clock.time >= state.until; break;
+        case detail::WaitKind::RealTime: ready = _clock.realtimeSinceStartup >= state.until; break;
+        case detail::WaitKind::Condition: ready = !wait.condition || wait.condition(); break;
         }
-        if (ready && s->running) Resume(s);
+        // The condition may have stopped this very routine.
+        if (ready && _routines[i] == frame) Resume(frame);
     }
-    _stepping.clear();
+    Compact();
 }
 
 void RoutineScheduler::Clear()
 {
-    auto all = std::move(_routines);
-    _routines.clear();
-    for (const auto& s : all) {
-        s->running = false;
-        if (s->coroutine && !s->resuming) {
-            auto c = std::exchange(s->coroutine, {});
-            c.destroy();
-        }
+    // A routine's cleanup may start or stop others; go on until none is left.
+    while (!_routines.empty()) {
+        std::vector<Routine::Handle> all = std::move(_routines);
+        _routines.clear();
+        _holes = 0;
+        for (const Routine::Handle frame : all)
+            if (frame) detail::HandleTable::Release(frame.promise().state.id);
+        for (const Routine::Handle frame : all)
+            if (frame && !frame.promise().state.resuming) frame.destroy();
     }
 }
 

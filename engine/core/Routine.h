@@ -7,30 +7,55 @@
 // A routine's first step runs inside StartRoutine. It stops when its owner is disabled or
 // destroyed, or on request; stopping destroys its frame, so the destructors of its locals run.
 // A routine stopped from inside its own step finishes that step and never resumes.
+// A wait is measured on the clock of the World that runs the routine, whichever World is current.
+// Routine frames are recycled, so starting one allocates nothing once the game has warmed up.
+// Main thread only, like every scene object.
+
+#include "engine/core/Ref.h"
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
 namespace engine {
 
 class Component;
+class RoutineScheduler;
+struct Time;
 
 namespace detail {
 
-struct RoutineState;
-
 enum class WaitKind { None, NextFrame, GameTime, RealTime, Condition };
 
+// What an awaiter asks for: a length, not a deadline. The scheduler that runs the routine turns
+// it into a deadline on its own World's clock when the routine suspends.
 struct Wait {
     WaitKind kind = WaitKind::None;
-    double until = 0;                // game or real clock value at which the wait ends
-    std::function<bool()> condition; // for WaitKind::Condition
-    std::int64_t frame = 0;          // the frame in which the wait began; no wait ends in it
+    double seconds = 0;              // GameTime, RealTime: how long from the suspension
+    std::function<bool()> condition; // Condition
 };
+
+// What the scheduler keeps in each routine's frame.
+struct RoutineState {
+    Wait wait;
+    double until = 0;          // game or real clock value at which the wait ends
+    std::int64_t frame = 0;    // the frame in which the wait began; no wait ends in it
+    Ref<Component> owner;
+    RoutineScheduler* scheduler = nullptr;
+    Handle id;                 // alive while the routine runs; what its handles test
+    std::size_t slot = 0;      // index in the scheduler's list
+    bool resuming = false;
+    bool stopRequested = false;
+};
+
+// Coroutine frames come from free lists by size class and go back to them; the lists are emptied
+// when the last World goes, since no routine can run without one.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+void ReleaseCachedRoutineFrames() noexcept;
 
 } // namespace detail
 
@@ -38,7 +63,10 @@ struct Wait {
 class Routine {
 public:
     struct promise_type {
-        detail::Wait wait;
+        detail::RoutineState state;
+
+        static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { detail::FreeRoutineFrame(frame, size); }
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -71,73 +99,62 @@ private:
     Handle _handle;
 };
 
-// A started routine, as seen by its owner. Copies share the routine; the handle never keeps it
-// alive. IsRunning is true only until the routine has ended, for whatever reason.
+// A started routine, as seen by its owner. Copies name the same routine; the handle never keeps
+// it alive. IsRunning is true only until the routine has ended, for whatever reason.
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    explicit RoutineHandle(std::weak_ptr<detail::RoutineState> s) : _state(std::move(s)) {}
-    bool IsRunning() const;
+    bool IsRunning() const { return detail::HandleTable::IsAlive(_id); }
     explicit operator bool() const { return IsRunning(); }
-    void Reset() { _state.reset(); }
+    void Reset() { *this = RoutineHandle(); }
 
 private:
     friend class RoutineScheduler;
-    std::weak_ptr<detail::RoutineState> _state;
+    RoutineHandle(Routine::Handle frame, detail::Handle id) : _frame(frame), _id(id) {}
+    Routine::Handle _frame; // valid only while _id is alive
+    detail::Handle _id;
 };
 
 namespace detail {
-std::int64_t CurrentFrame();
-template <class F>
 struct WaitAwaiter {
     Wait wait;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h)
-    {
-        wait.frame = CurrentFrame();
-        h.promise().wait = std::move(wait);
-    }
+    void await_suspend(Routine::Handle h) { h.promise().state.wait = std::move(wait); }
     void await_resume() const noexcept {}
 };
-using BasicAwaiter = WaitAwaiter<void>;
-double GameClockNow();
-double RealClockNow();
 } // namespace detail
 
 // Resumes on the next frame.
-inline detail::BasicAwaiter NextFrame() { return {{detail::WaitKind::NextFrame, 0, {}}}; }
+inline detail::WaitAwaiter NextFrame() { return {{detail::WaitKind::NextFrame, 0, {}}}; }
 // Resumes once `seconds` of game time (scaled; frozen at time scale 0) have passed.
-inline detail::BasicAwaiter WaitForSeconds(float seconds)
-{
-    return {{detail::WaitKind::GameTime, detail::GameClockNow() + seconds, {}}};
-}
+inline detail::WaitAwaiter WaitForSeconds(float seconds) { return {{detail::WaitKind::GameTime, seconds, {}}}; }
 // Resumes once `seconds` of real time have passed, whatever the time scale.
-inline detail::BasicAwaiter WaitForSecondsRealtime(float seconds)
+inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds)
 {
-    return {{detail::WaitKind::RealTime, detail::RealClockNow() + seconds, {}}};
+    return {{detail::WaitKind::RealTime, seconds, {}}};
 }
 // Resumes on the first frame on which `condition` holds (tested from the next frame on).
-inline detail::BasicAwaiter WaitUntil(std::function<bool()> condition)
+inline detail::WaitAwaiter WaitUntil(std::function<bool()> condition)
 {
     return {{detail::WaitKind::Condition, 0, std::move(condition)}};
 }
 // Resumes once the other routine has ended.
-inline detail::BasicAwaiter WaitForRoutine(RoutineHandle other)
+inline detail::WaitAwaiter WaitForRoutine(RoutineHandle other)
 {
     return WaitUntil([other] { return !other.IsRunning(); });
 }
 // Resumes once an asynchronous operation (anything with IsDone()) has completed. The operation
 // is copied; handle types share their state.
 template <class Op>
-detail::BasicAwaiter WaitFor(Op op)
+detail::WaitAwaiter WaitFor(Op op)
 {
     return WaitUntil([op = std::move(op)] { return op.IsDone(); });
 }
 
-// Steps the routines of one World. Owned by the World.
+// Steps the routines of one World on that World's clock. Owned by the World.
 class RoutineScheduler {
 public:
-    RoutineScheduler() = default;
+    explicit RoutineScheduler(const Time& clock) : _clock(clock) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
     RoutineScheduler& operator=(const RoutineScheduler&) = delete;
@@ -145,16 +162,20 @@ public:
     RoutineHandle Start(Component& owner, Routine routine);
     void Stop(RoutineHandle& handle);
     void StopAllOwnedBy(const Component& owner);
-    // Resumes every routine whose wait is over. A wait never ends in the frame in which it began.
-    void Step(std::int64_t frame, double gameTime, double realTime);
-    std::size_t Count() const { return _routines.size(); }
+    // Resumes, in the order they were started, the routines whose wait is over. A wait never ends
+    // in the frame in which it began; routines started during the step wait for the next one.
+    void Step();
+    std::size_t Count() const { return _routines.size() - _holes; } // running routines
     void Clear();
 
 private:
-    void Resume(const std::shared_ptr<detail::RoutineState>& s);
-    void Finish(detail::RoutineState& s);
-    std::vector<std::shared_ptr<detail::RoutineState>> _routines;
-    std::vector<std::shared_ptr<detail::RoutineState>> _stepping;
+    void Resume(Routine::Handle frame);
+    void Finish(Routine::Handle frame);
+    void Compact();
+
+    const Time& _clock;
+    std::vector<Routine::Handle> _routines; // in start order; an ended routine leaves an empty slot
+    std::size_t _holes = 0;                 // empty slots, removed at the end of each step
 };
 
 } // namespace engine

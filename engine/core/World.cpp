@@ -32,6 +32,8 @@ World::~World()
     _systems.clear();
     _systemIndex.clear();
     std::erase(LiveWorlds(), this);
+    // Without a World no routine runs, so the recycled frames would only outlive the session.
+    if (LiveWorlds().empty()) detail::ReleaseCachedRoutineFrames();
 }
 
 World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
@@ -55,7 +57,7 @@ void World::Step(double unscaledSeconds)
     RunSystems(FramePhase::Physics);
     StartPending(toStart);
     UpdateComponents(false);
-    _routines.Step(_time.frameCount, _time.time, _time.realtimeSinceStartup);
+    _routines.Step();
     RunSystems(FramePhase::Animate);
     UpdateComponents(true);
     RunSystems(FramePhase::Late);

@@ -165,7 +165,7 @@ private:
     std::vector<std::function<void()>> _endOfFrame;
     std::vector<std::unique_ptr<WorldSystem>> _systems;
     std::unordered_map<std::type_index, std::size_t> _systemIndex;
-    RoutineScheduler _routines;
+    RoutineScheduler _routines{_time};
     SceneManager _scenes{*this};
     int _buildDepth = 0;
     std::vector<GameObject*> _built;

@@ -170,7 +170,7 @@ void PlayerWeaponHandler::ApplyWeaponVisual(WeaponConfig* weapon)
         return;
     }
     StopRoutine(_equipRoutine);
-    WeaponVisualPoolManager::Instance()->PreloadWeapon(weapon);
+    WeaponVisualPoolManager::Instance(world())->PreloadWeapon(weapon);
     _equipRoutine = StartRoutine(EquipRoutine(weapon, _equipRequestId));
 }
 
@@ -192,7 +192,7 @@ engine::Routine PlayerWeaponHandler::EquipRoutine(WeaponConfig* weapon, int32_t 
     _canFire = false;
     const engine::Ref<PlayerWeaponHandler> self(this);
     // The answer may come inside this call.
-    WeaponVisualPoolManager::Instance()->RentWeaponVisual(
+    WeaponVisualPoolManager::Instance(world())->RentWeaponVisual(
         weapon, gunSlot.Get(), requestId, [self](int32_t id, engine::GameObject* model) {
             if (PlayerWeaponHandler* handler = self.Get())
                 handler->HandleGunRented(id, model);

@@ -43,7 +43,7 @@ void SquadWeaponManager::Start()
 {
     ApplyFireBudgets();
     if (startingWeapon == nullptr) return;
-    WeaponVisualPoolManager::Instance()->PreloadWeapon(startingWeapon);
+    WeaponVisualPoolManager::Instance(world())->PreloadWeapon(startingWeapon);
     CacheDefaultProjectile(startingWeapon);
     SetWeapon(startingWeapon);
 }
@@ -67,7 +67,7 @@ void SquadWeaponManager::SetWeapon(WeaponConfig* weapon)
     // A bullet override lasts only as long as the gun it was put on.
     RestoreProjectile(_currentWeaponConfig);
     _currentWeaponConfig = weapon;
-    WeaponVisualPoolManager::Instance()->PreloadWeapon(weapon);
+    WeaponVisualPoolManager::Instance(world())->PreloadWeapon(weapon);
     CacheDefaultProjectile(weapon);
 
     auto clock = std::make_unique<AutoFireWeapon>(

@@ -31,7 +31,7 @@ void WeaponFireUtility::SpawnShot(WeaponConfig* config, engine::GameObject* fire
         engine::Log::Warning("WeaponFireUtility: ProjectilePoolManager.Instance is null.");
         return;
     }
-    RefreshFrameBudgets();
+    RefreshFrameBudgets(firePoint->world());
 
     const int32_t remaining = s_maxProjectileSpawnsPerFrame - s_projectileSpawnsThisFrame;
     if (remaining < 1) return;
@@ -74,10 +74,9 @@ void WeaponFireUtility::ConfigureFrameBudgets(int32_t maxProjectiles, int32_t ma
     s_maxMuzzleVfxPlaysPerFrame = std::max(0, maxMuzzleVfx);
 }
 
-void WeaponFireUtility::RefreshFrameBudgets()
+void WeaponFireUtility::RefreshFrameBudgets(const engine::World& world)
 {
-    const engine::World* world = engine::World::Current();
-    const int64_t frame = world != nullptr ? world->time().frameCount : 0;
+    const int64_t frame = world.time().frameCount;
     if (frame == s_lastBudgetFrame) return;
     s_projectileSpawnsThisFrame = 0;
     s_muzzleVfxPlaysThisFrame = 0;

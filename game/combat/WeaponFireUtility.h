@@ -11,6 +11,7 @@
 
 namespace engine {
 class GameObject;
+class World;
 }
 
 namespace game {
@@ -25,8 +26,8 @@ public:
 
     // Stores max(1, maxProjectiles) and max(0, maxMuzzleVfx) as the per-frame limits.
     static void ConfigureFrameBudgets(int32_t maxProjectiles, int32_t maxMuzzleVfx);
-    // Starts the counters afresh when the engine frame has changed since they were last used.
-    static void RefreshFrameBudgets();
+    // Starts the counters afresh when `world`'s frame has changed since they were last used.
+    static void RefreshFrameBudgets(const engine::World& world);
 
     // ---- state ----
     static int32_t MaxProjectileSpawnsPerFrame();           // default 24

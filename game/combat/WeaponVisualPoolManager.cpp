@@ -25,11 +25,9 @@ private:
 
 } // namespace
 
-WeaponVisualPoolManager* WeaponVisualPoolManager::Instance()
+WeaponVisualPoolManager* WeaponVisualPoolManager::Instance(engine::World& world)
 {
-    engine::World* world = engine::World::Current();
-    if (world == nullptr) return Existing();
-    return _kept.GetOrCreate(*world, "WeaponVisualPoolManager");
+    return _kept.GetOrCreate(world, "WeaponVisualPoolManager");
 }
 
 // ---- lifecycle ----

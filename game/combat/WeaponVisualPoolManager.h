@@ -33,9 +33,9 @@ public:
 
     enum class CreateResult { Success = 0, Failed = 1, PendingPrefab = 2 };
 
-    // The live pool; else the first in the scene; else a new object "WeaponVisualPoolManager".
-    // Never nullptr while a World is current.
-    static WeaponVisualPoolManager* Instance();
+    // The live pool; else the first in `world`'s scenes; else a new object "WeaponVisualPoolManager"
+    // in `world` (the asker's, not whichever World is current). Never nullptr.
+    static WeaponVisualPoolManager* Instance(engine::World& world);
     // The live pool, or nullptr; never makes one.
     static WeaponVisualPoolManager* Existing() { return _kept.Get(); }
 

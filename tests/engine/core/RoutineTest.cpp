@@ -237,3 +237,56 @@ TEST_F(RoutineTest, ARoutineStartedDuringAFrameResumesOnTheNextFrame)
 }
 
 } // namespace
+
+namespace {
+
+enum class WaitOn { GameTime, RealTime, NextFrame };
+
+// Records the frame of its own World on which its one wait ended.
+class Waiter : public Component {
+public:
+    std::int64_t resumedOnFrame = -1;
+    Routine Wait(WaitOn kind)
+    {
+        if (kind == WaitOn::GameTime) co_await WaitForSeconds(0.5f);
+        if (kind == WaitOn::RealTime) co_await WaitForSecondsRealtime(0.5f);
+        if (kind == WaitOn::NextFrame) co_await NextFrame();
+        resumedOnFrame = world().time().frameCount;
+    }
+};
+
+TEST(RoutineClock, EachWorldResumesItsRoutinesOnItsOwnClock)
+{
+    // Frames of 1/64 s keep the clocks exact: 0.5 s is 32 frames.
+    constexpr double Frame = 1.0 / 64.0;
+    struct Case {
+        const char* name;
+        WaitOn kind;
+        std::int64_t framesWaited;
+    } cases[] = {
+        {"game time", WaitOn::GameTime, 32},
+        {"real time", WaitOn::RealTime, 32},
+        {"next frame", WaitOn::NextFrame, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World older;
+        World newer; // the current World from here on
+        older.StepFrames(64, Frame);
+        newer.StepFrames(640, Frame);
+        auto& inOlder = older.CreateObject("waiter").AddComponent<Waiter>();
+        auto& inNewer = newer.CreateObject("waiter").AddComponent<Waiter>();
+        const RoutineHandle olderWait = inOlder.StartRoutine(inOlder.Wait(c.kind));
+        const RoutineHandle newerWait = inNewer.StartRoutine(inNewer.Wait(c.kind));
+        for (int i = 0; i < 64; ++i) {
+            older.Step(Frame);
+            newer.Step(Frame);
+        }
+        EXPECT_EQ(inOlder.resumedOnFrame, 64 + c.framesWaited);
+        EXPECT_EQ(inNewer.resumedOnFrame, 640 + c.framesWaited);
+        EXPECT_FALSE(olderWait.IsRunning());
+        EXPECT_FALSE(newerWait.IsRunning());
+    }
+}
+
+} // namespace

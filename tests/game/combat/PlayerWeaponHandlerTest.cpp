@@ -47,7 +47,7 @@ protected:
         return m;
     }
 
-    WeaponVisualPoolManager& GunPool() { return *WeaponVisualPoolManager::Instance(); }
+    WeaponVisualPoolManager& GunPool() { return *WeaponVisualPoolManager::Instance(*world); }
 
     // The muzzle of the model in the member's hand.
     static engine::GameObject* Muzzle(const Member& m)

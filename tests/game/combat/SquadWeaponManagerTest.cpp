@@ -58,7 +58,7 @@ TEST_F(SquadWeaponManagerTest, StartArmsTheSquadWithTheStartingWeapon)
     Step();
     EXPECT_EQ(m.CurrentWeaponConfig(), &pistol);
     EXPECT_EQ(notices->changed, std::vector<WeaponConfig*>{&pistol});
-    EXPECT_TRUE(WeaponVisualPoolManager::Instance()->HasLoad(&pistol));
+    EXPECT_TRUE(WeaponVisualPoolManager::Instance(*world)->HasLoad(&pistol));
     // Limits clamped and written back, then handed to the volley spawner.
     EXPECT_EQ(m.maxCatchUpShotsPerTick, 1);
     EXPECT_EQ(m.maxProjectileSpawnsPerFrame, 1);

@@ -135,13 +135,20 @@ TEST_F(WeaponFireUtilityTest, NewFrameStartsFromZeroCounts)
 {
     MakeReadyPool(bullet, 32);
     engine::GameObject& point = MakeFirePoint();
-    for (int i = 0; i < 25; ++i) WeaponFireUtility::SpawnShot(&pistol, &point);
-    EXPECT_EQ(Launched().size(), 24u);
-    Step();
-    WeaponFireUtility::SpawnShot(&pistol, &point);
-    EXPECT_EQ(WeaponFireUtility::ProjectileSpawnsThisFrame(), 1);
-    EXPECT_EQ(WeaponFireUtility::MuzzleVfxPlaysThisFrame(), 0); // no effect player here
-    EXPECT_EQ(Launched().size(), 25u);
+    // The frame is the shooter's World's, also when another World was made later.
+    for (bool otherWorld : {false, true}) {
+        SCOPED_TRACE(otherWorld ? "another World is current" : "one World");
+        std::unique_ptr<engine::World> other = otherWorld ? std::make_unique<engine::World>() : nullptr;
+        const std::size_t before = Launched().size();
+        for (int i = 0; i < 25; ++i) WeaponFireUtility::SpawnShot(&pistol, &point);
+        EXPECT_EQ(Launched().size(), before + 24);
+        Step();
+        WeaponFireUtility::SpawnShot(&pistol, &point);
+        EXPECT_EQ(WeaponFireUtility::ProjectileSpawnsThisFrame(), 1);
+        EXPECT_EQ(WeaponFireUtility::MuzzleVfxPlaysThisFrame(), 0); // no effect player here
+        EXPECT_EQ(Launched().size(), before + 25);
+        Step();
+    }
 }
 
 TEST_F(WeaponFireUtilityTest, MuzzleFlashFollowsTheFirePoint)

@@ -23,24 +23,26 @@ protected:
         return [this](int32_t id, engine::GameObject* model) { answers.push_back({id, model, world->time().frameCount}); };
     }
 
-    WeaponVisualPoolManager& Pool() { return *WeaponVisualPoolManager::Instance(); }
+    WeaponVisualPoolManager& Pool() { return *WeaponVisualPoolManager::Instance(*world); }
     engine::GameObject& MakeHand(const char* name = "Hand") { return world->CreateObject(name); }
 };
 
 TEST_F(WeaponVisualPoolManagerTest, FirstAskMakesOnePoolKeptAcrossScenes)
 {
-    WeaponVisualPoolManager* pool = WeaponVisualPoolManager::Instance();
+    const engine::World later; // the current World now, but not the one that asks
+    WeaponVisualPoolManager* pool = WeaponVisualPoolManager::Instance(*world);
     ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(&pool->world(), world.get());
     EXPECT_EQ(pool->gameObject().name, "WeaponVisualPoolManager");
     EXPECT_TRUE(world->IsKeptOnLoad(pool->gameObject()));
-    EXPECT_EQ(WeaponVisualPoolManager::Instance(), pool);
+    EXPECT_EQ(WeaponVisualPoolManager::Instance(*world), pool);
 
     engine::GameObject& second = world->CreateObject("Another");
     second.AddComponent<WeaponVisualPoolManager>();
     const engine::Ref<engine::GameObject> ref(&second);
     Step();
     EXPECT_FALSE(ref);
-    EXPECT_EQ(WeaponVisualPoolManager::Instance(), pool);
+    EXPECT_EQ(WeaponVisualPoolManager::Instance(*world), pool);
 }
 
 TEST_F(WeaponVisualPoolManagerTest, GunWithoutModelIsAnsweredWithNoneAtOnce)
