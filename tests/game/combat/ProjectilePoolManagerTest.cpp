@@ -19,19 +19,33 @@ protected:
     }
 };
 
-TEST_F(ProjectilePoolManagerTest, PreloadCreatesAFewPerFrame)
+// The idle count right after the request, then after each of four frames.
+TEST_F(ProjectilePoolManagerTest, PreloadCreatesAFewPerFrameOnceTheTemplateIsLoaded)
 {
-    assets().SetCompleteInsideCall(true);
-    ProjectilePoolManager& pool = MakePool();
-    pool.RequestConfigPreload(&bullet);
-    EXPECT_TRUE(pool.IsReady(&bullet));
-    std::vector<int> idle{pool.IdleCount(&bullet)};
-    for (int f = 0; f < 4; ++f) {
-        Step();
-        idle.push_back(pool.IdleCount(&bullet));
+    struct Case {
+        const char* name;
+        bool completesInsideCall;
+        std::vector<int> idle;
+    };
+    const Case cases[] = {
+        {"load completes inside the call", true, {4, 8, 12, 16, 16}},
+        {"load completes a frame later", false, {0, 4, 8, 12, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DestroyEverything();
+        assets().SetCompleteInsideCall(c.completesInsideCall);
+        ProjectilePoolManager& pool = MakePool();
+        pool.RequestConfigPreload(&bullet);
+        std::vector<int> idle{pool.IdleCount(&bullet)};
+        for (int f = 0; f < 4; ++f) {
+            Step();
+            idle.push_back(pool.IdleCount(&bullet));
+        }
+        EXPECT_EQ(idle, c.idle);
+        EXPECT_EQ(assets().OutstandingHandles(bulletKey), 1u) << "one load for the kind";
+        for (engine::Transform* child : pool.transform().Children()) EXPECT_FALSE(child->gameObject().ActiveSelf());
     }
-    EXPECT_EQ(idle, (std::vector<int>{4, 8, 12, 16, 16}));
-    for (engine::Transform* child : pool.transform().Children()) EXPECT_FALSE(child->gameObject().ActiveSelf());
 }
 
 TEST_F(ProjectilePoolManagerTest, MissWhileLoadingLosesTheShotAndStartsNoSecondLoad)
@@ -112,46 +126,47 @@ TEST_F(ProjectilePoolManagerTest, KindWithoutTemplateReferenceWarns)
     EXPECT_EQ(assets().OutstandingHandles(), 0u);
 }
 
-// A failed template load is settled by one routine only, however many wait for it: one error, one
-// release, and the next miss tries a fresh load.
+// A failed template load is settled by one routine only, however many wait for it: one error and
+// one release per load, and the next miss tries a fresh load. Completed inside the call, each of
+// the three requests below makes and fails a load of its own; completed later, they share one.
 TEST_F(ProjectilePoolManagerTest, FailedLoadIsReleasedOnceWhateverWaitsForIt)
 {
+    struct Case {
+        const char* name;
+        bool completesInsideCall;
+        int loads;
+    };
     ProjectileConfig missing;
     missing.projectileReference = Key("never-registered");
-    ProjectilePoolManager& pool = MakePool();
+    const auto failures = [&] {
+        return CountLogged("Failed to load projectile prefab for " + missing.projectileReference.key + ":",
+                           engine::LogLevel::Error);
+    };
+    for (const Case& c : {Case{"load completes inside the call", true, 3}, Case{"load completes a frame later", false, 1}}) {
+        SCOPED_TRACE(c.name);
+        DestroyEverything();
+        logLines.clear();
+        assets().SetCompleteInsideCall(c.completesInsideCall);
+        ProjectilePoolManager& pool = MakePool();
 
-    pool.RequestLevelPreload(std::vector<ProjectileConfig*>{&missing}); // waiter 1, soon stopped
-    pool.RequestLevelPreload(std::vector<ProjectileConfig*>{&missing}); // waiter 2
-    EXPECT_EQ(pool.GetProjectile(&missing, {}, {}), nullptr);           // waiter 3 (single-kind)
-    EXPECT_EQ(assets().OutstandingHandles(missing.projectileReference), 1u);
+        pool.RequestLevelPreload(std::vector<ProjectileConfig*>{&missing}); // waiter 1, soon stopped
+        pool.RequestLevelPreload(std::vector<ProjectileConfig*>{&missing}); // waiter 2
+        EXPECT_EQ(pool.GetProjectile(&missing, {}, {}), nullptr);           // waiter 3 (single-kind)
+        Step();
 
-    Step();
+        EXPECT_EQ(failures(), c.loads);
+        EXPECT_FALSE(Logged("already released", engine::LogLevel::Warning));
+        EXPECT_FALSE(pool.HasLoadHandle(&missing));
+        EXPECT_EQ(assets().OutstandingHandles(), 0u);
+        EXPECT_FALSE(pool.IsLevelPreloadRunning());
 
-    EXPECT_EQ(CountLogged("Failed to load projectile prefab for " + missing.projectileReference.key + ":",
-                          engine::LogLevel::Error), 1);
-    EXPECT_FALSE(Logged("already released", engine::LogLevel::Warning));
-    EXPECT_FALSE(pool.HasLoadHandle(&missing));
-    EXPECT_EQ(assets().OutstandingHandles(), 0u);
-    EXPECT_FALSE(pool.IsLevelPreloadRunning());
-
-    // Retried at the next miss, which is reported again, as is its failure.
-    EXPECT_EQ(pool.GetProjectile(&missing, {}, {}), nullptr);
-    EXPECT_EQ(assets().OutstandingHandles(missing.projectileReference), 1u);
-    Step();
-    EXPECT_EQ(CountLogged("Failed to load projectile prefab for", engine::LogLevel::Error), 2);
-    EXPECT_EQ(assets().OutstandingHandles(), 0u);
-}
-
-TEST_F(ProjectilePoolManagerTest, FailedLoadWithInstantCompletionIsReleasedOnce)
-{
-    assets().SetCompleteInsideCall(true);
-    ProjectileConfig missing;
-    missing.projectileReference = Key("never-registered");
-    ProjectilePoolManager& pool = MakePool();
-    EXPECT_EQ(pool.GetProjectile(&missing, {}, {}), nullptr);
-    EXPECT_EQ(CountLogged("Failed to load projectile prefab for", engine::LogLevel::Error), 1);
-    EXPECT_FALSE(pool.HasLoadHandle(&missing));
-    EXPECT_EQ(assets().OutstandingHandles(), 0u);
+        // Retried at the next miss, which is reported again, as is its failure.
+        EXPECT_EQ(pool.GetProjectile(&missing, {}, {}), nullptr);
+        Step();
+        EXPECT_EQ(failures(), c.loads + 1);
+        EXPECT_EQ(CountLogged("requested before preload completed.", engine::LogLevel::Warning), 2);
+        EXPECT_EQ(assets().OutstandingHandles(), 0u);
+    }
 }
 
 TEST_F(ProjectilePoolManagerTest, LevelStartWhilePreloadRunsRestartsWithTheNewSet)
