@@ -259,8 +259,9 @@ engine::Routine ProjectilePoolManager::PreloadKinds(std::vector<ProjectileConfig
         const int32_t toCreate = std::max(0, initialPoolSize - SaturatingCount(queue->second.Size()));
         const int32_t budget = std::max(1, preloadCreateBudgetPerFrame);
         for (int32_t i = 0; i < toCreate; ++i) {
+            // A kind released while this routine waited has nothing left to fill: stop quietly.
+            if (!IsReady(config)) break;
             Projectile* created = CreateProjectileInstance(config);
-            // The kind may have been released while this routine waited.
             if (auto pool = _pools.find(config); created != nullptr && pool != _pools.end()) pool->second.PushBack(created);
             if ((i + 1) % budget == 0) co_await engine::NextFrame();
         }

@@ -281,6 +281,26 @@ TEST_F(ProjectilePoolManagerTest, ReleaseUnusedCachedConfigsKeepsRequiredAndFlyi
     EXPECT_EQ(ChildCount(pool), 4); // two of each kept kind
 }
 
+TEST_F(ProjectilePoolManagerTest, AKindReleasedWhileItsPreloadIsCreatingStopsThePreloadQuietly)
+{
+    assets().SetCompleteInsideCall(true);
+    ProjectilePoolManager& pool = MakePool();
+    pool.RequestConfigPreload(&bullet); // 4 of 16 now, the rest over the next frames
+    ASSERT_EQ(pool.IdleCount(&bullet), 4);
+    EXPECT_EQ(pool.ReleaseUnusedCachedConfigs(), 1);
+    Step(4);
+    EXPECT_FALSE(Logged("No prefab cached", engine::LogLevel::Error));
+    EXPECT_FALSE(pool.IsReady(&bullet));
+    EXPECT_EQ(pool.IdleCount(&bullet), 0);
+    EXPECT_EQ(ChildCount(pool), 0);
+    EXPECT_EQ(assets().OutstandingHandles(), 0u);
+
+    // The stopped preload no longer counts as under way: the kind can be preloaded again.
+    pool.RequestConfigPreload(&bullet);
+    EXPECT_TRUE(pool.IsReady(&bullet));
+    EXPECT_EQ(pool.IdleCount(&bullet), 4);
+}
+
 TEST_F(ProjectilePoolManagerTest, DestroyingThePoolReleasesEveryLoad)
 {
     assets().SetLoadDelayFrames(heavyBulletKey, 10);
