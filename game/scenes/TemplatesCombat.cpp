@@ -72,7 +72,7 @@ void RegisterEffects(const std::vector<EffectLook>& looks)
 void RegisterGuns(const std::vector<GunLook>& looks)
 {
     for (const GunLook& look : looks)
-        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildGun(root, look); });
+        RegisterGunTemplate(look.key, [look](engine::GameObject& root) { BuildGun(root, look); });
 }
 
 } // namespace game::templates
