@@ -18,6 +18,7 @@
 #include "game/core/LaneLayout.h"
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
+#include "game/scenes/DeveloperAids.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/TemplatesEnemies.h"
@@ -198,6 +199,7 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content)
             mover.maxX = layout::SquadMaxX;
             s.AddComponent<SquadPlayerDamageReceiver>();
         });
+        if (DeveloperAidsEnabled()) AddWeaponKeys(t, content.Weapons(), *squad.GetComponent<SquadPlayerSpawner>());
         auto& intro = root.AddComponent<GameStartController>();
         intro.animator = squad.GetComponent<engine::Animator>();
 

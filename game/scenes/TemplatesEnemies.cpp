@@ -11,6 +11,7 @@
 #include "game/combat/EnemyAttack.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyMovement.h"
+#include "game/scenes/DeveloperAids.h"
 #include "game/scenes/TemplateLooks.h"
 #include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
@@ -100,9 +101,11 @@ std::shared_ptr<const engine::AnimatorController> EnemyAnimatorController()
 void RegisterEnemies(const std::vector<EnemyLook>& kinds)
 {
     const auto controller = EnemyAnimatorController();
+    const bool aids = DeveloperAidsEnabled();
     for (const EnemyLook& kind : kinds)
-        engine::TemplateLibrary::Register(kind.key, [kind, controller](engine::GameObject& root) {
+        engine::TemplateLibrary::Register(kind.key, [kind, controller, aids](engine::GameObject& root) {
             BuildEnemy(root, kind, controller);
+            if (aids) AddEnemyDamageKey(root);
         });
 }
 
