@@ -154,6 +154,19 @@ protected:
         if (EnemyPoolManager* pool = EnemyPoolManager::Instance()) pool->GetActiveEnemyHealth(&enemies);
         return enemies;
     }
+    // Components of type T anywhere in the World, inactive ones included.
+    template <class T>
+    std::size_t CountInScene() const
+    {
+        std::size_t n = 0;
+        for (engine::GameObject* root : world->RootObjects()) {
+            if (root == nullptr || root->IsBeingDestroyed()) continue;
+            std::vector<T*> found;
+            root->GetComponentsInChildren<T>(found, true);
+            n += found.size();
+        }
+        return n;
+    }
     // An active widget of this name on a screen canvas, or nullptr.
     engine::GameObject* Widget(std::string_view name) const
     {

@@ -35,18 +35,6 @@ protected:
         GameplayFixture::SetUp();
         Boot();
     }
-    template <class T>
-    std::size_t CountInScene() const
-    {
-        std::size_t n = 0;
-        for (engine::GameObject* root : world->RootObjects()) {
-            if (root == nullptr || root->IsBeingDestroyed()) continue;
-            std::vector<T*> found;
-            root->GetComponentsInChildren<T>(found, true);
-            n += found.size();
-        }
-        return n;
-    }
     static engine::Vector2 CentreOf(const engine::GameObject& object)
     {
         return object.GetComponent<engine::RectTransform>()->GetScreenRect().Center();
