@@ -4,6 +4,7 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/Component.h"
+#include "engine/core/SlotList.h"
 
 #include <cstddef>
 #include <string>
@@ -55,7 +56,7 @@ private:
     bool _loop = false;
     float _time = 0;
     bool _playing = false;
-    std::size_t _systemSlot = static_cast<std::size_t>(-1);
+    std::size_t _systemSlot = NoSlot;
 };
 
 } // namespace engine

@@ -2,6 +2,9 @@
 // Advances every enabled Animator and AnimationClipPlayer once per frame, in FramePhase::Animate
 // (after routines, before LateUpdate). Components join when enabled and leave when disabled.
 
+#include "engine/anim/AnimationClipPlayer.h"
+#include "engine/anim/Animator.h"
+#include "engine/core/SlotList.h"
 #include "engine/core/World.h"
 
 #include <cstddef>
@@ -22,7 +25,7 @@ public:
     std::size_t ClipPlayerCount() const { return _players.size(); }
     // Enabled animators, in no fixed order (the renderer poses figures from them).
     // Valid until the next enable or disable of any Animator.
-    const std::vector<Animator*>& Animators() const { return _animators; }
+    const std::vector<Animator*>& Animators() const { return _animators.Items(); }
 
     // Called by the components themselves when enabled and disabled.
     void Add(Animator& animator);
@@ -31,14 +34,10 @@ public:
     void Remove(AnimationClipPlayer& player);
 
 private:
-    template <class T>
-    static void AddTo(std::vector<T*>& list, T& item);
-    template <class T>
-    static void RemoveFrom(std::vector<T*>& list, T& item);
-
     World& _world;
-    std::vector<Animator*> _animators;
-    std::vector<AnimationClipPlayer*> _players;
+    // Constant-time joins and leaves for hundreds of pooled enemies going on and off.
+    SlotList<Animator*, &Animator::_systemSlot> _animators;
+    SlotList<AnimationClipPlayer*, &AnimationClipPlayer::_systemSlot> _players;
 };
 
 } // namespace engine

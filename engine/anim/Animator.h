@@ -6,6 +6,7 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
+#include "engine/core/SlotList.h"
 
 #include <cstddef>
 #include <memory>
@@ -126,7 +127,7 @@ private:
     const AnimatorController* _machine = nullptr; // the state machine of _controller
     std::vector<Value> _values;                   // parallel to the controller's parameters
     std::vector<LayerState> _layers;
-    std::size_t _systemSlot = static_cast<std::size_t>(-1);
+    std::size_t _systemSlot = NoSlot;
     mutable bool _warnedNoController = false;
 };
 

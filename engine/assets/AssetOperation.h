@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetHandle.h"
 #include "engine/core/Math.h"
+#include "engine/core/SlotList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct AssetOperation {
     Ref<GameObject> parent;
 
     std::int64_t dueFrame = 0;           // the frame in whose input phase it completes
-    std::size_t openSlot = 0;            // index in the registry's list of unreleased operations
+    std::size_t openSlot = NoSlot;       // index in the registry's list of unreleased operations
     std::vector<std::function<void()>> completed; // completion handlers, run once on the main thread
 };
 

@@ -21,8 +21,7 @@ Assets::OpPtr Assets::Begin(detail::AssetOpKind kind, const AssetKey& key)
     op->owner = this;
     op->kind = kind;
     op->key = key;
-    op->openSlot = _open.size();
-    _open.push_back(op);
+    _open.Add(op);
     return op;
 }
 
@@ -174,15 +173,10 @@ void Assets::Forget(detail::AssetOperation& op)
         if (it != _byInstance.end() && it->second.get() == &op) _byInstance.erase(it);
     }
     op.instance.Reset();
-    const std::size_t slot = op.openSlot;
-    if (slot < _open.size() && _open[slot].get() == &op) {
-        if (slot != _open.size() - 1) {
-            _open[slot] = std::move(_open.back());
-            _open[slot]->openSlot = slot;
-        }
-        _open.pop_back();
-    }
+    _open.Remove(op);
 }
+
+std::size_t& Assets::OpenSlot(detail::AssetOperation& op) { return op.openSlot; }
 
 bool Assets::ReleaseInstance(GameObject& instance)
 {
@@ -243,7 +237,7 @@ void Assets::Detach()
             op->error = "its World was torn down before it completed";
         }
     }
-    _open.clear();
+    _open.Clear();
     _pending.clear();
     _byInstance.clear();
 }

@@ -17,6 +17,7 @@
 #include "engine/assets/AssetHandle.h"
 #include "engine/assets/AssetKey.h"
 #include "engine/assets/Template.h"
+#include "engine/core/SlotList.h"
 #include "engine/core/World.h"
 
 #include <cstddef>
@@ -86,11 +87,12 @@ private:
     void Release(const std::shared_ptr<detail::AssetOperation>& op);
     void Forget(detail::AssetOperation& op);
     void Detach();
+    static std::size_t& OpenSlot(detail::AssetOperation& op);
 
     World& _world;
     bool _completeInsideCall = false;
     std::unordered_map<AssetKey, int, AssetKeyHash> _delays;
-    std::vector<OpPtr> _open;    // every unreleased operation; AssetOperation::openSlot indexes it
+    SlotList<OpPtr, &Assets::OpenSlot> _open; // every unreleased operation
     std::vector<OpPtr> _pending; // in flight, in request order
     std::unordered_map<const GameObject*, OpPtr> _byInstance;
 };

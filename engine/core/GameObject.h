@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/SlotList.h"
 
 #include <memory>
 #include <string>
@@ -156,8 +157,8 @@ private:
     bool _activeSelf = true;
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;
-    std::size_t _ownSlot = 0;
-    std::size_t _rootSlot = 0;
+    std::size_t _ownSlot = NoSlot;  // in World's list of every object
+    std::size_t _rootSlot = NoSlot; // in World's list of roots, while a root
 };
 
 } // namespace engine

@@ -83,8 +83,7 @@ GameObject& World::NewObject(std::string name, Transform* parent)
 {
     std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));
     GameObject& o = *owned;
-    o._ownSlot = _owned.size();
-    _owned.push_back(std::move(owned));
+    _owned.Add(std::move(owned));
     if (parent) {
         o._transform._parent = parent;
         parent->_children.push_back(&o._transform);
@@ -246,11 +245,7 @@ bool World::IsKeptOnLoad(const GameObject& object) const
     return t->gameObject()._keepOnLoad;
 }
 
-void World::AddRoot(GameObject& object)
-{
-    object._rootSlot = _roots.size();
-    _roots.push_back(&object);
-}
+void World::AddRoot(GameObject& object) { _roots.Add(&object); }
 
 void World::RemoveRoot(GameObject& object)
 {
@@ -258,15 +253,7 @@ void World::RemoveRoot(GameObject& object)
     object._keepOnLoad = false;
 }
 
-// Swap-remove keeps teardown of many roots linear; root order carries no meaning.
-void World::DetachRoot(GameObject& object)
-{
-    const std::size_t slot = object._rootSlot;
-    if (slot >= _roots.size() || _roots[slot] != &object) return;
-    _roots[slot] = _roots.back();
-    _roots[slot]->_rootSlot = slot;
-    _roots.pop_back();
-}
+void World::DetachRoot(GameObject& object) { _roots.Remove(object); }
 
 // ---- destruction ----
 
@@ -357,18 +344,13 @@ void World::DestroyNow(GameObject& object)
             std::erase(t._parent->_children, &t);
         else
             DetachRoot(*o);
-        const std::size_t slot = o->_ownSlot;
-        if (slot != _owned.size() - 1) {
-            std::swap(_owned[slot], _owned.back());
-            _owned[slot]->_ownSlot = slot;
-        }
-        _owned.pop_back();
+        _owned.Remove(*o); // frees the object
     }
 }
 
 void World::DestroySceneObjects()
 {
-    auto roots = _roots;
+    const std::vector<GameObject*> roots = _roots.Items();
     for (GameObject* root : roots)
         if (!root->_keepOnLoad) Destroy(*root);
     FlushDestroyed();

@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scenes.h"
+#include "engine/core/SlotList.h"
 #include "engine/core/Time.h"
 
 #include <functional>
@@ -75,7 +76,7 @@ public:
     // Keeps a root object (and its children) when another scene is loaded.
     void KeepOnLoad(GameObject& object);
     bool IsKeptOnLoad(const GameObject& object) const;
-    const std::vector<GameObject*>& RootObjects() const { return _roots; }
+    const std::vector<GameObject*>& RootObjects() const { return _roots.Items(); }
     std::size_t ObjectCount() const { return _owned.size(); }
 
     template <class T>
@@ -156,8 +157,8 @@ private:
     void ForEachEnabledComponent(F&& f);
 
     Time _time;
-    std::vector<GameObject*> _roots;
-    std::vector<std::unique_ptr<GameObject>> _owned; // every object; GameObject::_ownSlot is its index
+    SlotList<GameObject*, &GameObject::_rootSlot> _roots; // root order carries no meaning
+    SlotList<std::unique_ptr<GameObject>, &GameObject::_ownSlot> _owned; // every object
     std::map<int, Bucket> _buckets; // by execution order
     std::vector<Component*> _pendingStart;
     std::vector<Ref<GameObject>> _pendingDestroy;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/SlotList.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -70,7 +71,7 @@ private:
     friend class VisualSystem;
     RendererKind _kind;
     MaterialPropertyBlock _properties;
-    std::size_t _visualSlot = static_cast<std::size_t>(-1);   // index in VisualSystem::Renderers()
+    std::size_t _visualSlot = NoSlot; // index in VisualSystem::Renderers()
 };
 
 } // namespace engine

@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t NoSlot = static_cast<std::size_t>(-1);
-
 template <class T>
 void AddOrdered(std::vector<T*>& list, T& item)
 {
@@ -27,26 +25,6 @@ void RemoveOrdered(std::vector<T*>& list, T& item)
 
 } // namespace
 
-// Constant-time add and remove: each item keeps its index; the last item fills a removed slot.
-template <class T>
-void VisualSystem::AddSlotted(std::vector<T*>& list, T& item)
-{
-    if (item._visualSlot != NoSlot) return;
-    item._visualSlot = list.size();
-    list.push_back(&item);
-}
-
-template <class T>
-void VisualSystem::RemoveSlotted(std::vector<T*>& list, T& item)
-{
-    const std::size_t slot = item._visualSlot;
-    if (slot == NoSlot || slot >= list.size() || list[slot] != &item) return;
-    list[slot] = list.back();
-    list[slot]->_visualSlot = slot;
-    list.pop_back();
-    item._visualSlot = NoSlot;
-}
-
 // Removal happens in OnDisable, so every listed component is active and enabled.
 CameraComponent* VisualSystem::MainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
 SceneEnvironment* VisualSystem::Environment() const
@@ -54,10 +32,10 @@ SceneEnvironment* VisualSystem::Environment() const
     return _environments.empty() ? nullptr : _environments.front();
 }
 
-void VisualSystem::Add(Renderer& renderer) { AddSlotted(_renderers, renderer); }
-void VisualSystem::Remove(Renderer& renderer) { RemoveSlotted(_renderers, renderer); }
-void VisualSystem::Add(WorldLabel& label) { AddSlotted(_labels, label); }
-void VisualSystem::Remove(WorldLabel& label) { RemoveSlotted(_labels, label); }
+void VisualSystem::Add(Renderer& renderer) { _renderers.Add(&renderer); }
+void VisualSystem::Remove(Renderer& renderer) { _renderers.Remove(renderer); }
+void VisualSystem::Add(WorldLabel& label) { _labels.Add(&label); }
+void VisualSystem::Remove(WorldLabel& label) { _labels.Remove(label); }
 void VisualSystem::Add(CameraComponent& camera) { AddOrdered(_cameras, camera); }
 void VisualSystem::Remove(CameraComponent& camera) { RemoveOrdered(_cameras, camera); }
 void VisualSystem::Add(SceneEnvironment& environment) { AddOrdered(_environments, environment); }

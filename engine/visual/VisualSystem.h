@@ -3,7 +3,10 @@
 // environments add themselves while they are active and enabled, so the scene renderer walks short
 // lists instead of every object. Main thread only.
 
+#include "engine/core/SlotList.h"
 #include "engine/core/World.h"
+#include "engine/visual/Renderer.h"
+#include "engine/visual/WorldLabel.h"
 
 #include <cstddef>
 #include <vector>
@@ -20,8 +23,8 @@ public:
     explicit VisualSystem(World& /*world*/) {}
 
     // ---- what draws (valid until the next enable or disable of any visual component) ----
-    const std::vector<Renderer*>& Renderers() const { return _renderers; }   // active and enabled, unordered
-    const std::vector<WorldLabel*>& Labels() const { return _labels; }       // active and enabled, unordered
+    const std::vector<Renderer*>& Renderers() const { return _renderers.Items(); } // active and enabled, unordered
+    const std::vector<WorldLabel*>& Labels() const { return _labels.Items(); }     // active and enabled, unordered
     CameraComponent* MainCamera() const;        // the first camera enabled (and still enabled), or nullptr
     SceneEnvironment* Environment() const;      // the first environment enabled, or nullptr
 
@@ -36,13 +39,8 @@ public:
     void Remove(SceneEnvironment& environment);
 
 private:
-    template <class T>
-    static void AddSlotted(std::vector<T*>& list, T& item);
-    template <class T>
-    static void RemoveSlotted(std::vector<T*>& list, T& item);
-
-    std::vector<Renderer*> _renderers;          // swap-removed by their stored slot
-    std::vector<WorldLabel*> _labels;           // swap-removed by their stored slot
+    SlotList<Renderer*, &Renderer::_visualSlot> _renderers;
+    SlotList<WorldLabel*, &WorldLabel::_visualSlot> _labels;
     std::vector<CameraComponent*> _cameras;     // in enable order
     std::vector<SceneEnvironment*> _environments;
 };

@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/SlotList.h"
 
 #include <cstddef>
 #include <string>
@@ -29,7 +30,7 @@ protected:
 
 private:
     friend class VisualSystem;
-    std::size_t _visualSlot = static_cast<std::size_t>(-1);
+    std::size_t _visualSlot = NoSlot;
 };
 
 } // namespace engine
