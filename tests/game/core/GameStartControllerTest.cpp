@@ -40,16 +40,15 @@ protected:
         return *intro;
     }
 
-    bool RunDone() const { return animator->IsTriggerSet(GameStartController::IntroRunDoneHash); }
-    bool IntroDone() const { return animator->IsTriggerSet(GameStartController::IntroDoneHash); }
+    // By the state machine's own trigger names, so a controller that hashed a wrong name is caught.
+    bool RunDone() const { return animator->IsTriggerSet("IntroRunDone"); }
+    bool IntroDone() const { return animator->IsTriggerSet("IntroDone"); }
 
     engine::Animator* animator = nullptr;
 };
 
-TEST_F(GameStartControllerTest, TheHashesAreThoseOfTheTriggerNames)
+TEST_F(GameStartControllerTest, DefaultDurations)
 {
-    EXPECT_EQ(GameStartController::IntroRunDoneHash, engine::Animator::StringToHash("IntroRunDone"));
-    EXPECT_EQ(GameStartController::IntroDoneHash, engine::Animator::StringToHash("IntroDone"));
     const GameStartController& defaults = world->CreateObject("Intro").AddComponent<GameStartController>();
     EXPECT_EQ(defaults.runDuration, 1.5f);
     EXPECT_EQ(defaults.idleDuration, 1.0f);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "../combat/WeaponTestFixture.h"
 #include "engine/anim/Animator.h"
@@ -51,7 +52,8 @@ struct Soldier {
     engine::Animator* animator = nullptr;
     Controller* controller = nullptr;
 
-    bool Set(int trigger) const { return animator->IsTriggerSet(trigger); }
+    // By the state machine's own names, so a controller that hashed a wrong name is caught.
+    bool Set(std::string_view trigger) const { return animator->IsTriggerSet(trigger); }
 };
 
 struct SoldierOptions {
@@ -104,9 +106,9 @@ TEST_F(PlayerAnimationControllerTest, CallsSetTheirParameters)
     s.controller->SetStrafe(-0.75f);
     s.controller->PlayFire();
 
-    EXPECT_EQ(s.animator->GetInteger(Controller::WeaponTypeHash), 2);
-    EXPECT_FLOAT_EQ(s.animator->GetFloat(Controller::StrafeHash), -0.75f);
-    EXPECT_TRUE(s.Set(Controller::FireHash));
+    EXPECT_EQ(s.animator->GetInteger("WeaponType"), 2);
+    EXPECT_FLOAT_EQ(s.animator->GetFloat("Strafe"), -0.75f);
+    EXPECT_TRUE(s.Set("Fire"));
     EXPECT_FALSE(s.controller->RequiresReset());
     Step(); // the shot is taken by the state machine
     EXPECT_TRUE(s.animator->IsInState(0, "Pistol Fire"));
@@ -120,9 +122,9 @@ TEST_F(PlayerAnimationControllerTest, EverySoldierFollowsTheSquadsStrafe)
 
     EventManager::TriggerSquadStrafeChanged(0.5f);
 
-    EXPECT_FLOAT_EQ(member.animator->GetFloat(Controller::StrafeHash), 0.5f);
-    EXPECT_FLOAT_EQ(clone.animator->GetFloat(Controller::StrafeHash), 0.5f);
-    EXPECT_FLOAT_EQ(hidden.animator->GetFloat(Controller::StrafeHash), 0.0f);
+    EXPECT_FLOAT_EQ(member.animator->GetFloat("Strafe"), 0.5f);
+    EXPECT_FLOAT_EQ(clone.animator->GetFloat("Strafe"), 0.5f);
+    EXPECT_FLOAT_EQ(hidden.animator->GetFloat("Strafe"), 0.0f);
 }
 
 TEST_F(PlayerAnimationControllerTest, DeathShowsOnlyOnTheDeadMembersController)
@@ -133,11 +135,11 @@ TEST_F(PlayerAnimationControllerTest, DeathShowsOnlyOnTheDeadMembersController)
 
     EventManager::TriggerPlayerDied(a.player);
 
-    EXPECT_TRUE(a.Set(Controller::DeathHash));
+    EXPECT_TRUE(a.Set("Die"));
     EXPECT_TRUE(a.controller->RequiresReset());
-    EXPECT_FALSE(b.Set(Controller::DeathHash));
+    EXPECT_FALSE(b.Set("Die"));
     EXPECT_FALSE(b.controller->RequiresReset());
-    EXPECT_FALSE(clone.Set(Controller::DeathHash));
+    EXPECT_FALSE(clone.Set("Die"));
     EXPECT_FALSE(clone.controller->RequiresReset());
     Step();
     EXPECT_TRUE(a.animator->IsInState(0, "Die"));
@@ -155,16 +157,16 @@ TEST_F(PlayerAnimationControllerTest, WonLevelShowsVictoryOnEveryMemberAndActive
     EventManager::TriggerLevelCompleted();
 
     for (const Soldier* s : {&a, &b, &clone}) {
-        EXPECT_TRUE(s->Set(Controller::VictoryHash)) << s->animator->gameObject().name;
+        EXPECT_TRUE(s->Set("Victory")) << s->animator->gameObject().name;
         EXPECT_TRUE(s->controller->RequiresReset()) << s->animator->gameObject().name;
     }
-    EXPECT_FALSE(hidden.Set(Controller::VictoryHash));
+    EXPECT_FALSE(hidden.Set("Victory"));
     EXPECT_FALSE(hidden.controller->RequiresReset());
 
     // Enabled again, it listens again.
     hidden.animator->gameObject().SetActive(true);
     EventManager::TriggerLevelCompleted();
-    EXPECT_TRUE(hidden.Set(Controller::VictoryHash));
+    EXPECT_TRUE(hidden.Set("Victory"));
 }
 
 TEST_F(PlayerAnimationControllerTest, LevelStartAfterDeathOrVictoryReturnsToIdleCombat)
@@ -186,20 +188,20 @@ TEST_F(PlayerAnimationControllerTest, LevelStartAfterDeathOrVictoryReturnsToIdle
         Step(10);
         ASSERT_TRUE(s.animator->IsInState(0, c.shownState));
         // Left over from the end of the level: each would move the soldier on its own.
-        s.animator->SetTrigger(Controller::DeathHash);
-        s.animator->SetTrigger(Controller::VictoryHash);
+        s.animator->SetTrigger("Die");
+        s.animator->SetTrigger("Victory");
         s.controller->PlayFire();
         EventManager::TriggerSquadStrafeChanged(0.8f);
 
         EventManager::TriggerLevelStarted();
 
-        EXPECT_FALSE(s.Set(Controller::DeathHash));
-        EXPECT_FALSE(s.Set(Controller::VictoryHash));
-        EXPECT_FALSE(s.Set(Controller::FireHash));
-        EXPECT_FLOAT_EQ(s.animator->GetFloat(Controller::StrafeHash), 0.0f);
+        EXPECT_FALSE(s.Set("Die"));
+        EXPECT_FALSE(s.Set("Victory"));
+        EXPECT_FALSE(s.Set("Fire"));
+        EXPECT_FLOAT_EQ(s.animator->GetFloat("Strafe"), 0.0f);
         EXPECT_TRUE(s.animator->IsInState(0, Controller::DefaultCombatState));
         EXPECT_FLOAT_EQ(s.animator->GetCurrentNormalizedTime(0), 0.0f);
-        EXPECT_EQ(s.animator->GetInteger(Controller::WeaponTypeHash), 1); // the gun is still held
+        EXPECT_EQ(s.animator->GetInteger("WeaponType"), 1); // the gun is still held
         EXPECT_FALSE(s.controller->RequiresReset());
         Step();
         EXPECT_TRUE(s.animator->IsInState(0, Controller::DefaultCombatState));
@@ -224,8 +226,8 @@ TEST_F(PlayerAnimationControllerTest, LevelStartWithNothingShownChangesNoParamet
 
     for (const Soldier* s : {&fresh, &reset}) {
         SCOPED_TRACE(s->animator->gameObject().name);
-        EXPECT_TRUE(s->Set(Controller::FireHash));
-        EXPECT_FLOAT_EQ(s->animator->GetFloat(Controller::StrafeHash), 0.6f);
+        EXPECT_TRUE(s->Set("Fire"));
+        EXPECT_FLOAT_EQ(s->animator->GetFloat("Strafe"), 0.6f);
         EXPECT_TRUE(s->animator->IsInState(0, "Pistol Run"));
         EXPECT_FLOAT_EQ(s->animator->GetCurrentNormalizedTime(0), 0.25f);
     }
@@ -307,9 +309,9 @@ TEST_F(PlayerAnimationControllerTest, LethalStrikeShowsTheStruckMembersDeath)
 
     a.player->Health()->TakeDamage(150);
 
-    EXPECT_TRUE(a.Set(Controller::DeathHash));
+    EXPECT_TRUE(a.Set("Die"));
     EXPECT_TRUE(a.controller->RequiresReset());
-    EXPECT_FALSE(b.Set(Controller::DeathHash));
+    EXPECT_FALSE(b.Set("Die"));
 }
 
 // ---- with the member's gun handler ----
@@ -335,18 +337,18 @@ TEST_F(MemberGunAnimationTest, EquippedGunSetsTheWeaponTypeAndEachVolleyAShot)
     });
 
     EventManager::TriggerWeaponChanged(&rifle);
-    EXPECT_EQ(animator->GetInteger(Controller::WeaponTypeHash), static_cast<int>(WeaponType::Rifle));
-    EXPECT_FALSE(animator->IsTriggerSet(Controller::FireHash));
+    EXPECT_EQ(animator->GetInteger("WeaponType"), static_cast<int>(WeaponType::Rifle));
+    EXPECT_FALSE(animator->IsTriggerSet("Fire"));
 
     EventManager::TriggerWeaponFired(&rifle);
-    EXPECT_TRUE(animator->IsTriggerSet(Controller::FireHash));
+    EXPECT_TRUE(animator->IsTriggerSet("Fire"));
 
     // A dead member's gun stays silent, and so does its animation.
     Step();
-    animator->ResetTrigger(Controller::FireHash);
+    animator->ResetTrigger("Fire");
     EventManager::TriggerPlayerDied(player);
     EventManager::TriggerWeaponFired(&rifle);
-    EXPECT_FALSE(animator->IsTriggerSet(Controller::FireHash));
+    EXPECT_FALSE(animator->IsTriggerSet("Fire"));
 }
 
 } // namespace
