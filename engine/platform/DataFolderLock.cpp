@@ -86,6 +86,8 @@ Result<std::shared_ptr<DataFolderLock>> DataFolderLock::Acquire(const fs::path& 
         return Outcome::Failure("the data folder " + folder.string() + " cannot be written: " + std::strerror(failure));
     }
     std::shared_ptr<DataFolderLock> lock(new DataFolderLock(folder, fd));
+    // Entries of released folders would otherwise pile up, one per folder ever used.
+    std::erase_if(r.held, [](const auto& entry) { return entry.second.expired(); });
     r.held[key] = lock;
     return Outcome::Success(std::move(lock));
 }

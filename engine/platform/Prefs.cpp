@@ -474,6 +474,8 @@ void Prefs::SetDefaultFile(fs::path file)
     }
     Prefs& prefs = *d.prefs;
     std::lock_guard prefsLock(prefs._mutex);
+    // The old folder is no longer written by this store; a save takes the new folder's lock.
+    prefs._lock.reset();
     prefs._file = std::move(file);
     prefs.LoadLocked();
 }

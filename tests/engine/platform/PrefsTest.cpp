@@ -1,5 +1,6 @@
 #include "engine/platform/Prefs.h"
 
+#include "engine/platform/DataFolderLock.h"
 #include "engine/platform/Files.h"
 #include "PlatformTestSupport.h"
 
@@ -10,6 +11,10 @@
 #include <optional>
 #include <regex>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -412,6 +417,29 @@ TEST_F(PrefsTest, DefaultStoreFollowsSetDefaultFileAndKeepsItsAddress)
     EXPECT_EQ(store.GetInt("Coins"), 33);
 
     Prefs::SetDefaultFile(other / "prefs.json");
+}
+
+// A store moved to another folder no longer holds the old folder: another game may write it.
+TEST_F(PrefsTest, SetDefaultFileReleasesTheOldFoldersLock)
+{
+    TempDir other;
+    Prefs::SetDefaultFile(File());
+    Prefs& store = Prefs::Default();
+    store.SetInt("Coins", 1);
+    ASSERT_TRUE(store.Save());
+    const std::filesystem::path lockFile = File().parent_path() / DataFolderLock::FileName;
+    auto otherHolderCanLock = [&] {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return locked;
+    };
+    EXPECT_FALSE(otherHolderCanLock()) << "held while the store writes there";
+
+    Prefs::SetDefaultFile(other / "prefs.json");
+    EXPECT_TRUE(otherHolderCanLock());
+    store.SetInt("Coins", 2);
+    EXPECT_TRUE(store.Save()) << "the new folder's lock is taken by the save";
 }
 
 } // namespace
