@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <new>
 
@@ -21,7 +22,19 @@ struct FreeFrame {
     FreeFrame* next;
 };
 
-std::array<FreeFrame*, ClassCount> g_freeFrames{};
+// A class grows by blocks of as many frames as it already has, so a crowd whose routines pile up
+// over many frames (enemies joining a line one by one) costs a handful of allocations, not one
+// each. Blocks go back to the heap only once none of their frames is in use.
+struct FrameClass {
+    static constexpr std::size_t MaxBlocks = 48; // doubling: far more frames than memory holds
+    FreeFrame* free = nullptr;
+    std::size_t frames = 0; // carved from the blocks so far
+    std::size_t inUse = 0;
+    std::array<void*, MaxBlocks> blocks{};
+    std::size_t blockCount = 0;
+};
+
+std::array<FrameClass, ClassCount> g_classes{};
 
 // The class whose blocks hold `size` bytes, or ClassCount when none does.
 std::size_t SizeClass(std::size_t size)
@@ -33,17 +46,30 @@ std::size_t SizeClass(std::size_t size)
 
 std::size_t ClassBytes(std::size_t cls) { return SmallestClass << cls; }
 
+void Grow(FrameClass& c, std::size_t bytes)
+{
+    const std::size_t count = c.frames == 0 ? 1 : c.frames;
+    auto* block = static_cast<std::byte*>(::operator new(count * bytes));
+    c.blocks[c.blockCount++] = block;
+    c.frames += count;
+    for (std::size_t i = count; i-- > 0;) c.free = ::new (block + i * bytes) FreeFrame{c.free};
+}
+
 } // namespace
 
 void* AllocateRoutineFrame(std::size_t size)
 {
     const std::size_t cls = SizeClass(size);
     if (cls == ClassCount) return ::operator new(size);
-    if (FreeFrame* frame = g_freeFrames[cls]) {
-        g_freeFrames[cls] = frame->next;
-        return frame;
+    FrameClass& c = g_classes[cls];
+    if (c.free == nullptr) {
+        if (c.blockCount == FrameClass::MaxBlocks) throw std::bad_alloc();
+        Grow(c, ClassBytes(cls));
     }
-    return ::operator new(ClassBytes(cls));
+    FreeFrame* frame = c.free;
+    c.free = frame->next;
+    ++c.inUse;
+    return frame;
 }
 
 void FreeRoutineFrame(void* frame, std::size_t size) noexcept
@@ -54,16 +80,20 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept
         ::operator delete(frame, size);
         return;
     }
-    g_freeFrames[cls] = ::new (frame) FreeFrame{g_freeFrames[cls]};
+    FrameClass& c = g_classes[cls];
+    c.free = ::new (frame) FreeFrame{c.free};
+    --c.inUse;
 }
 
 void ReleaseCachedRoutineFrames() noexcept
 {
-    for (std::size_t cls = 0; cls < ClassCount; ++cls)
-        while (FreeFrame* frame = g_freeFrames[cls]) {
-            g_freeFrames[cls] = frame->next;
-            ::operator delete(frame, ClassBytes(cls));
-        }
+    for (std::size_t cls = 0; cls < ClassCount; ++cls) {
+        FrameClass& c = g_classes[cls];
+        // A routine made but never started may outlive every World; its block stays until it goes.
+        if (c.inUse != 0) continue;
+        for (std::size_t i = 0; i < c.blockCount; ++i) ::operator delete(c.blocks[i]);
+        c = FrameClass{};
+    }
 }
 
 } // namespace detail

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 
 using namespace engine;
 
@@ -64,6 +65,49 @@ TEST(RoutineFrames, StartingAndFinishingRoutinesAllocatesNothingOnceWarm)
     }
     EXPECT_GE(starter.finished - warm, 4 * 120 - 8) << "the routines ran to their end";
     EXPECT_EQ(allocations, 0);
+}
+
+// As a horde forming its line: one more routine joins each frame and all of them keep waiting.
+class PileUp : public Component {
+protected:
+    Routine Wait()
+    {
+        for (;;) co_await NextFrame();
+    }
+    void Update() override { StartRoutine(Wait()); }
+};
+
+TEST(RoutineFrames, RoutinesThatPileUpAllocateInGrowingBlocksNotOneEach)
+{
+    World world;
+    world.CreateObject("pile").AddComponent<PileUp>();
+    world.StepFrames(16, 1.0 / 60.0);
+    long allocations = 0;
+    {
+        testing_support::AllocationCounter counter;
+        world.StepFrames(1000, 1.0 / 60.0);
+        allocations = counter.Count();
+    }
+    // Frames a block doubling as it goes, and the scheduler's list growing the same way: a few
+    // dozen at most, against one per routine.
+    EXPECT_LT(allocations, 40);
+}
+
+Routine NeverStarted() { co_await NextFrame(); }
+
+// A routine made and never started holds its frame past the last World; releasing the cached
+// frames then must not free the memory under it (the sanitizer build sees a use after free).
+TEST(RoutineFrames, AFrameOutlivingEveryWorldKeepsItsMemory)
+{
+    std::optional<Routine> kept;
+    {
+        World world;
+        kept.emplace(NeverStarted());
+    }
+    kept.reset();
+    World next;
+    next.CreateObject("starter").AddComponent<Starter>();
+    next.StepFrames(3, 1.0 / 60.0);
 }
 
 } // namespace
