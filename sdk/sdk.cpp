@@ -1,1 +1,0 @@
-// Anchors the sdk library while its stand-ins are written.
