@@ -58,6 +58,8 @@ void HttpRequestHandle::State::Complete(HttpResponse answer)
     if (released) return;
     response = std::move(answer);
     done = true;
+    // Taken out first: the callback may drop the handle, and with it the last hold on the request.
+    if (auto then = std::move(request.onComplete)) then(response);
 }
 
 void HttpRequestHandle::State::Deliver(const std::shared_ptr<State>& state, HttpResponse answer)

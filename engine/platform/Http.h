@@ -12,9 +12,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -35,13 +37,6 @@ enum class HttpError {
 };
 const char* HttpErrorName(HttpError error);
 
-struct HttpRequest {
-    HttpMethod method = HttpMethod::Get;
-    std::string url;
-    int timeoutSeconds = 5;               // whole seconds for the whole request; used as at least 1
-    std::size_t maxBodyBytes = 1u << 20;  // a longer body fails with TooLarge
-};
-
 struct HttpResponse {
     HttpError error = HttpError::None;
     int status = 0;          // the final status after redirects; 0 without an answer
@@ -50,6 +45,18 @@ struct HttpResponse {
     std::string finalUrl;    // where the redirects ended
 
     bool Reached() const { return error == HttpError::None && status < 400; } // an answer with no error status
+};
+
+struct HttpRequest {
+    HttpRequest() = default;
+    HttpRequest(HttpMethod m, std::string address, int timeout) : method(m), url(std::move(address)), timeoutSeconds(timeout) {}
+
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    int timeoutSeconds = 5;               // whole seconds for the whole request; used as at least 1
+    std::size_t maxBodyBytes = 1u << 20;  // a longer body fails with TooLarge
+    // Runs on the main thread with the answer, unless the handle was released first.
+    std::function<void(const HttpResponse&)> onComplete;
 };
 
 class HttpRequestHandle {

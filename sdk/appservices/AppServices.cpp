@@ -66,8 +66,14 @@ std::string RemoteDefaultText(const RemoteDefault& value)
 std::shared_ptr<IAppServices> Current()
 {
     CurrentState& s = State();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.services) return s.services;
+    }
+    // Made outside the lock: it may log, and a log hook may ask for the platform.
+    auto local = std::make_shared<LocalAppServices>();
     std::lock_guard lock(s.mutex);
-    if (!s.services) s.services = std::make_shared<LocalAppServices>();
+    if (!s.services) s.services = std::move(local);
     return s.services;
 }
 
