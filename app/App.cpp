@@ -141,14 +141,13 @@ int RunApp(AppOptions o)
         engine::GraphicsOptions graphics;
         graphics.title = "Squad Lanes";
         graphics.offscreen = o.mode == RunMode::Offscreen;
-        // llvmpipe pays dearly for multisampling; pictures of an offscreen run do not need it.
-        graphics.msaaSamples = graphics.offscreen ? 1 : 4;
+        // Screenshots are how the game is shown, so offscreen frames are multisampled like a window's.
+        graphics.msaaSamples = 4;
         auto created = engine::GraphicsContext::Create(graphics);
         if (!created && o.mode == RunMode::Window && !o.modeGiven) {
             UseNoDisplayFallback(o, "no display (" + created.Error() + ")");
             fallback = true;
             graphics.offscreen = true;
-            graphics.msaaSamples = 1;
             created = engine::GraphicsContext::Create(graphics);
         }
         if (!created) {

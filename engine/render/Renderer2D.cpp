@@ -50,14 +50,36 @@ float RoundedBox(vec2 p, vec2 b, float r) {
     vec2 q = abs(p) - b + vec2(r);
     return min(max(q.x, q.y), 0.0) + length(max(q, 0.0)) - r;
 }
+// Signed distance to a five-pointed star pointing up (y up), outer radius r, inner radius r * inner.
+float Star(vec2 p, float r, float inner) {
+    const vec2 k1 = vec2(0.809016994, -0.587785252);   // cos and -sin of 36 degrees
+    const vec2 k2 = vec2(-k1.x, k1.y);
+    p.x = abs(p.x);
+    p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+    p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+    p.x = abs(p.x);
+    p.y -= r;
+    vec2 ba = inner * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+    float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+    return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
 void main() {
     float pixel = max(fwidth(vLocal.x), 1e-4);   // canvas units per pixel
     float alpha = vColor.a;
-    if (vShape.w > 0.5) {
+    if (vShape.w > 0.5 && vShape.w < 1.5) {
         alpha *= textureLod(uTexture, vUv, 0.0).r;
     } else {
         float radius = min(vShape.x, min(vHalfSize.x, vHalfSize.y));
-        float d = RoundedBox(vLocal, vHalfSize, radius);
+        float d;
+        if (vShape.w > 1.5) {
+            // The star's lower points reach 0.81 of its radius, so it is lifted to sit centred;
+            // canvas y grows downwards, the star's formula upwards.
+            float r = min(vHalfSize.x / 0.9511, vHalfSize.y / 0.9045);
+            vec2 p = vec2(vLocal.x, 0.0955 * r - vLocal.y);
+            d = Star(p, r - radius, 0.5) - radius;
+        } else {
+            d = RoundedBox(vLocal, vHalfSize, radius);
+        }
         float coverage = clamp(0.5 - d / pixel, 0.0, 1.0);
         float amount = vShape.z;
         if (vShape.y > 0.5 && amount < 1.0) {
@@ -200,7 +222,7 @@ void Renderer2D::DrawRect(const CanvasRect& rect, const RectStyle& style)
                  : style.fill == RectFill::Vertical   ? 2.0f
                                                       : 3.0f;
     v.shape[2] = amount;
-    v.shape[3] = 0.0f;
+    v.shape[3] = style.shape == RectShape::Star ? 2.0f : 0.0f;
     AddQuad(rect, v, 0);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Draws the UI over the frame: rounded rects with fill amounts, text and clip rects, in canvas
+// Draws the UI over the frame: rounded rects and stars with fill amounts, text and clip rects, in canvas
 // units (see CanvasSpace.h), in submission order.
 //
 // One pass is Begin, any number of Draw calls and clips, End. Shapes are batched into as few draw
@@ -27,11 +27,17 @@ enum class RectFill : std::uint8_t {
     Radial,       // shows a sector from the top, clockwise, fillAmount of 360 degrees
 };
 
+enum class RectShape : std::uint8_t {
+    Box,    // the rect, its corners rounded by cornerRadius
+    Star,   // a five-pointed star, point up, as large as fits centred in the rect; cornerRadius rounds its points
+};
+
 struct RectStyle {
     Color color = Color::White();
     float cornerRadius = 0.0f;                   // canvas units; limited to half the shorter side
     RectFill fill = RectFill::Horizontal;
     float fillAmount = 1.0f;                     // 0..1; 1 shows the whole rect whatever the method
+    RectShape shape = RectShape::Box;
 };
 
 enum class TextVerticalAlign : std::uint8_t { Top, Middle, Bottom };
@@ -76,7 +82,7 @@ private:
         float local[2];      // from the rect centre, canvas units
         float halfSize[2];
         float color[4];
-        float shape[4];      // corner radius, fill (0 none, 1 horizontal, 2 vertical, 3 radial), fill amount, textured
+        float shape[4];      // corner radius, fill (0 none, 1 horizontal, 2 vertical, 3 radial), fill amount, kind (0 box, 1 text, 2 star)
         float uv[2];
     };
     struct Batch {

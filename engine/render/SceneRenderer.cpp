@@ -258,6 +258,7 @@ void SceneRenderer::DrawUiItem(const UiDrawItem& item, const CanvasRect& rect, f
         style.cornerRadius = item.cornerRadius * unitsToPass;
         style.fill = ToRectFill(item.fillMethod);
         style.fillAmount = item.fillMethod == FillMethod::None ? 1.0f : item.fillAmount;
+        style.shape = item.sprite == sprites::Star ? RectShape::Star : RectShape::Box;
         if (style.fillAmount <= 0.0f) return;
         _ui.DrawRect(rect, style);
     } else {

@@ -22,9 +22,14 @@ enum class FillMethod {
     Radial360,  // clockwise from the top, fillAmount of a full turn
 };
 
+// Sprites that the renderer draws as shapes of its own, without a texture.
+namespace sprites {
+inline constexpr const char* Star = "shape/star"; // a five-pointed star filling the rect; cornerRadius rounds its points
+}
+
 class Image : public Graphic {
 public:
-    std::string sprite;           // texture key; empty draws a plain coloured rect
+    std::string sprite;           // texture key or one of sprites::; empty draws a plain coloured rect
     FillMethod fillMethod = FillMethod::None;
     float cornerRadius = 0;       // canvas units
 

@@ -83,8 +83,32 @@ void BuildCameraAndLight(engine::World& world)
     world.CreateObject("Environment", nullptr, [](engine::GameObject& o) {
         auto& environment = o.AddComponent<engine::SceneEnvironment>();
         environment.settings.groundColor = {0.46f, 0.72f, 0.38f, 1};
-        environment.settings.fogStart = 60;
-        environment.settings.fogEnd = 140;
+        // Past the hedge the world fades out: shots still in flight go into the haze.
+        environment.settings.fogStart = 45;
+        environment.settings.fogEnd = 80;
+    });
+}
+
+// Where the track ends the world ends too: a barrier across the track and a hedge behind it,
+// tall enough that shots flying on past the last slot vanish behind it instead of into the sky.
+void BuildTrackEnd(engine::World& world, float endZ)
+{
+    world.CreateObject("TrackEnd", nullptr, [&](engine::GameObject& end) {
+        engine::Transform& t = end.transform();
+        const float width = layout::SquadMaxX - layout::SquadMinX + 0.6f;
+        for (int stripe = 0; stripe < 8; ++stripe) {
+            const float x = (static_cast<float>(stripe) - 3.5f) * width / 8;
+            const Color color = stripe % 2 == 0 ? Color{0.92f, 0.24f, 0.2f, 1} : Color{0.97f, 0.97f, 0.97f, 1};
+            parts::CreateShape(t, "Barrier", {MeshShape::Box, {x, 0.6f, endZ - 0.3f}, {width / 8, 0.5f, 0.3f}, color, {}});
+        }
+        parts::CreateShape(t, "Hedge", {MeshShape::Box, {0, 1.3f, endZ + 1.4f}, {90, 2.6f, 2.0f}, {0.2f, 0.45f, 0.22f, 1}, {}});
+        // Bushes break the hedge's straight top line.
+        for (int bush = -12; bush <= 12; ++bush) {
+            const float x = static_cast<float>(bush) * 3.4f + (bush % 2 == 0 ? 0.6f : -0.5f);
+            const float size = 1.8f + static_cast<float>((bush * 7 + 40) % 5) * 0.25f;
+            parts::CreateShape(t, "Bush", {MeshShape::Sphere, {x, 2.5f, endZ + 1.6f}, {size * 1.5f, size, size},
+                                           {0.24f, 0.52f, 0.25f, 1}, {}});
+        }
     });
 }
 
@@ -113,6 +137,7 @@ void BuildTrack(engine::World& world)
                                 {0.3f, 0.2f, length}, {0.95f, 0.95f, 0.97f, 1}, {}});
         parts::CreateShape(t, "StartLine", {MeshShape::Box, {0, 0.012f, 2.2f}, {width, 0.02f, 0.25f}, {1, 1, 1, 0.9f}, {}});
     });
+    BuildTrackEnd(world, middleZ + length * 0.5f);
 }
 
 // ---- the gameplay root and what hangs below it ----

@@ -3,7 +3,8 @@
 //
 //   GlobalDataManager, EconomyManager, PlayerSquadManager (+ unlocks, selection), EnemyPoolManager,
 //   EffectFlashPlayer, WeaponVisualPoolManager   long-lived; a copy brought by a reload destroys itself
-//   Main Camera, Environment, Track                the camera behind the squad, light, ground, lane strips
+//   Main Camera, Environment, Track, TrackEnd      the camera behind the squad, light, ground, lane strips,
+//                                                  the barrier and hedge where the track ends
 //   Gameplay      GameManager, LevelProgressionManager, LevelController, LaneLayout, EnemySpawner,
 //                 GameStartController, SquadWeaponManager
 //     Lanes       LeftLane / CenterLane / RightLane, fifteen slots each along +z

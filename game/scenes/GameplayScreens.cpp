@@ -45,18 +45,21 @@ engine::GameObject& CreateCanvasRoot(engine::World& world, const char* name, int
     });
 }
 
+// Three stars, the middle one larger and raised: an amber star under each gold one rims it.
 void BuildStars(engine::Transform& card, float y, ResultParts& parts)
 {
-    engine::GameObject& row = ui::CreateRect(card, "Stars", Place::At({0.5f, 1}, {520, 150}, {0, y}));
+    engine::GameObject& row = ui::CreateRect(card, "Stars", Place::At({0.5f, 1}, {560, 200}, {0, y}));
     for (int i = 0; i < 3; ++i) {
-        const float x = (static_cast<float>(i) - 1) * 170;
-        const float size = i == 1 ? 150.0f : 120.0f;
+        const float x = (static_cast<float>(i) - 1) * 185;
+        const float size = i == 1 ? 200.0f : 160.0f;
         engine::Image& slot = ui::CreatePanel(row.transform(), "Star" + std::to_string(i + 1) + "Slot",
-                                              Place::Centre({size, size}, {x, i == 1 ? 10.0f : -10.0f}),
-                                              {0.85f, 0.85f, 0.88f, 1}, size * 0.3f);
+                                              Place::Centre({size, size}, {x, i == 1 ? 10.0f : -14.0f}),
+                                              {0.86f, 0.5f, 0.08f, 1}, size * 0.05f);
+        slot.sprite = engine::sprites::Star;
         slot.raycastTarget = false;
-        engine::Image& lit = ui::CreatePanel(slot.transform(), "Star" + std::to_string(i + 1), Place::Fill(8),
-                                             palette::Gold, size * 0.26f);
+        engine::Image& lit = ui::CreatePanel(slot.transform(), "Star" + std::to_string(i + 1), Place::Fill(size * 0.09f),
+                                             palette::Gold, size * 0.04f);
+        lit.sprite = engine::sprites::Star;
         lit.raycastTarget = false;
         lit.SetEnabled(false); // lit by the panel when it shows
         parts.stars.emplace_back(&lit);
@@ -77,21 +80,21 @@ ResultParts BuildResultCard(engine::Transform& canvas, const char* name, const c
     engine::Image& ribbon = ui::CreatePanel(c, "Ribbon", Place::At({0.5f, 1}, {760, 150}, {0, 70}), titleColor, 40);
     ui::CreateLabel(ribbon.transform(), "Title", Place::Fill(), title, 76);
 
-    parts.stageName = &ui::CreateLabel(c, "StageName", Place::At({0.5f, 1}, {800, 70}, {0, -120}), "", 48,
+    // Stage name, then the level number in a badge, all on the card's centre line.
+    parts.stageName = &ui::CreateLabel(c, "StageName", Place::At({0.5f, 1}, {800, 60}, {0, -100}), "", 46,
                                        palette::Muted);
-    // "LEVEL" ends just left of the middle, the number starts just right of it.
-    ui::CreateLabel(c, "LevelCaption", Place::At({0.5f, 1}, {300, 70}, {-162, -195}), "LEVEL", 60, palette::Ink, true,
-                    engine::TextAlignment::MiddleRight);
-    parts.levelNumber = &ui::CreateLabel(c, "LevelNumber", Place::At({0.5f, 1}, {300, 70}, {162, -195}), "", 60,
-                                         palette::Ink, true, engine::TextAlignment::MiddleLeft);
-    parts.progress = &ui::CreateFillBar(c, "StageProgress", Place::At({0.5f, 1}, {700, 36}, {0, -300}), palette::Track,
+    ui::CreateLabel(c, "LevelCaption", Place::At({0.5f, 1}, {400, 50}, {0, -162}), "LEVEL", 38, palette::Muted);
+    engine::Image& badge = ui::CreatePanel(c, "LevelBadge", Place::At({0.5f, 1}, {160, 160}, {0, -214}), titleColor, 80);
+    badge.raycastTarget = false;
+    parts.levelNumber = &ui::CreateLabel(badge.transform(), "LevelNumber", Place::Fill(), "", 84);
+    parts.progress = &ui::CreateFillBar(c, "StageProgress", Place::At({0.5f, 1}, {700, 32}, {0, -404}), palette::Track,
                                         palette::Green, progress);
-    BuildStars(c, -370, parts);
+    BuildStars(c, -456, parts);
 
-    engine::Image& coin = ui::CreatePanel(c, "Coin", Place::At({0.5f, 1}, {90, 90}, {-90, -600}), palette::Gold, 45);
+    engine::Image& coin = ui::CreatePanel(c, "Coin", Place::At({0.5f, 1}, {90, 90}, {-90, -690}), palette::Gold, 45);
     coin.raycastTarget = false;
     ui::CreateLabel(coin.transform(), "Mark", Place::Fill(), "$", 56, {0.6f, 0.42f, 0.05f, 1});
-    parts.reward = &ui::CreateLabel(c, "RewardAmount", Place::At({0.5f, 1}, {260, 90}, {80, -600}), "00", 72,
+    parts.reward = &ui::CreateLabel(c, "RewardAmount", Place::At({0.5f, 1}, {260, 90}, {80, -690}), "00", 72,
                                     palette::Ink, true, engine::TextAlignment::MiddleLeft);
     return parts;
 }
@@ -157,10 +160,11 @@ LevelFailedUI& BuildLevelFailedPanel(engine::Transform& canvas)
 
 engine::GameObject& BuildMessage(engine::Transform& canvas, const char* name, const char* text, Color color)
 {
-    engine::GameObject& message = ui::CreateRect(canvas, name, Place::Centre({1000, 260}, {0, 260}));
-    engine::Image& plate = ui::CreatePanel(message.transform(), "Plate", Place::Fill(), {0, 0, 0, 0.35f}, 60);
+    // One line in a band across the screen: the longest message ("SQUAD DOWN") fits at this size.
+    engine::GameObject& message = ui::CreateRect(canvas, name, Place::Centre({1000, 220}, {0, 260}));
+    engine::Image& plate = ui::CreatePanel(message.transform(), "Plate", Place::Fill(), {0, 0, 0, 0.4f}, 60);
     plate.raycastTarget = false;
-    ui::CreateLabel(message.transform(), "Text", Place::Fill(), text, 130, color);
+    ui::CreateLabel(message.transform(), "Text", Place::Fill(30), text, 110, color);
     message.SetActive(false);
     return message;
 }
@@ -202,8 +206,11 @@ UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& sett
         fightStyle.cornerRadius = 95;
         engine::Button& fight = ui::CreateButton(fightPanel.transform(), screen_names::FightButton,
                                                  Place::At({0.5f, 0}, {640, 190}, {0, 230}), "FIGHT!", fightStyle);
-        ui::CreateLabel(fightPanel.transform(), "DragHint", Place::At({0.5f, 0}, {900, 70}, {0, 130}),
-                        "DRAG TO MOVE YOUR SQUAD", 44, {1, 1, 1, 0.9f});
+        // A dark pill keeps the hint readable on the pale lanes.
+        engine::Image& hint = ui::CreatePanel(fightPanel.transform(), "DragHint", Place::At({0.5f, 0}, {760, 84}, {0, 120}),
+                                              {0.06f, 0.08f, 0.14f, 0.62f}, 42);
+        hint.raycastTarget = false;
+        ui::CreateLabel(hint.transform(), "Text", Place::Fill(), "DRAG TO MOVE YOUR SQUAD", 40);
 
         ui::ButtonStyle pauseStyle;
         pauseStyle.face = {0.1f, 0.12f, 0.2f, 0.55f};

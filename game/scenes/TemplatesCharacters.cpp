@@ -111,7 +111,7 @@ void BuildMember(engine::GameObject& root, const MemberLook& look, int32_t maxHe
     player.animationController = &root.AddComponent<PlayerAnimationController>();
 
     const parts::WorldBar bar =
-        parts::CreateWorldBar(root.transform(), look.height + 0.35f, 0.9f, 0.12f, {0.3f, 0.86f, 0.36f, 1});
+        parts::CreateWorldBar(root.transform(), look.height + 0.35f, 0.62f, 0.11f, {0.3f, 0.86f, 0.36f, 1});
     auto& healthBar = bar.root->AddComponent<PlayerHealthBarUI>();
     healthBar.fillImage = bar.fill;
     healthBar.SetOwner(&player);

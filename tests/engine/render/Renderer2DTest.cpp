@@ -98,6 +98,23 @@ TEST_F(Renderer2DTest, SquareCornersReachTheRectCorner)
     EXPECT_TRUE(PixelNear(At(image, 183, 603), ToPixel(Blue)));
 }
 
+TEST_F(Renderer2DTest, StarFillsItsPointsAndLeavesTheRestOfTheRect)
+{
+    // A square around (540, 960): the star's top point nearly reaches its top edge.
+    RectStyle style{Blue, 0};
+    style.shape = RectShape::Star;
+    const Bitmap image = Render([&](Renderer2D& r) { r.DrawRect({240, 660, 600, 600}, style); });
+    const Rgba8 blue = ToPixel(Blue), background = ToPixel(Background);
+    EXPECT_TRUE(PixelNear(At(image, 540, 960), blue)) << "centre";
+    EXPECT_TRUE(PixelNear(At(image, 540, 700), blue)) << "top point";
+    EXPECT_TRUE(PixelNear(At(image, 320, 890), blue)) << "left point";
+    EXPECT_TRUE(PixelNear(At(image, 660, 1150), blue)) << "lower right point";
+    EXPECT_TRUE(PixelNear(At(image, 540, 1220), background)) << "between the lower points";
+    for (const Vector2 corner : {Vector2{260, 680}, Vector2{820, 680}, Vector2{260, 1240}, Vector2{820, 1240}})
+        EXPECT_TRUE(PixelNear(At(image, corner.x, corner.y), background)) << "box corner " << corner.x << "," << corner.y;
+    EXPECT_EQ(stats.drawCalls, 1);
+}
+
 TEST_F(Renderer2DTest, FillAmountShowsPartOfTheRect)
 {
     // Quadrants of a square around (540, 960): top-right, bottom-right, bottom-left, top-left.

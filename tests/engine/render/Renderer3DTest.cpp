@@ -207,6 +207,43 @@ TEST_F(Renderer3DTest, SkipsDrawingOutsideAFrame)
     EXPECT_NE(warnings[0].find("Renderer3D"), std::string::npos);
 }
 
+// A box turned about the view axis: its slanted edges show how the offscreen frame is sampled.
+class Renderer3DEdgeTest : public Renderer3DTest, public ::testing::WithParamInterface<int> {
+protected:
+    GraphicsOptions Options() const override
+    {
+        GraphicsOptions options = RenderTest::Options();
+        options.msaaSamples = GetParam();
+        return options;
+    }
+    // Pixels that are neither the background nor the box: the blended edge pixels.
+    int BlendedPixels()
+    {
+        Unlit();
+        const DrawItem box{PrimitiveMesh::Box, Matrix4::TRS({}, Quaternion::Euler(0, 0, 30), Vector3::One() * 2),
+                           {1, 1, 1, 1}, 0.0f};
+        const Bitmap image = Render({box});
+        int blended = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const Rgba8 p = image.At(x, y);
+                if (!PixelNear(p, ToPixel(Background), 8) && !PixelNear(p, {255, 255, 255, 255}, 8)) ++blended;
+            }
+        return blended;
+    }
+};
+
+TEST_P(Renderer3DEdgeTest, MultisampledOffscreenFramesBlendTheirEdges)
+{
+    const int blended = BlendedPixels();
+    if (GetParam() > 1)
+        EXPECT_GT(blended, 100) << "the resolved frame keeps its edge samples (" << Context().MsaaSamples() << " samples)";
+    else
+        EXPECT_LT(blended, 20) << "a single-sampled edge is hard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Renderer3DEdgeTest, ::testing::Values(1, 4));
+
 // Ten thousand boxes in a 100 x 100 grid, five pixels apart, seen straight on.
 class Renderer3DManyTest : public Renderer3DTest {
 protected:
