@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -46,30 +45,23 @@ int NearestLane(std::span<const float> laneX, float x)
 int BestFightLane(const FightView& view)
 {
     int best = -1;
-    int bestCount = 0;
-    float bestNearest = std::numeric_limits<float>::infinity();
+    float bestWeight = 0;
+    float currentWeight = 0;
     for (int lane = 0; lane < static_cast<int>(view.laneX.size()); ++lane) {
-        int count = 0;
-        float nearest = std::numeric_limits<float>::infinity();
-        for (const engine::Vector3& enemy : view.enemies) {
-            const float ahead = enemy.z - view.squad.z;
-            if (ahead < -BehindTolerance || ahead > view.range || NearestLane(view.laneX, enemy.x) != lane) continue;
-            ++count;
-            nearest = std::min(nearest, std::max(ahead, 0.0f));
+        float weight = 0;
+        for (const FightEnemy& enemy : view.enemies) {
+            const float ahead = enemy.position.z - view.squad.z;
+            if (ahead < -BehindTolerance || ahead > view.range || NearestLane(view.laneX, enemy.position.x) != lane)
+                continue;
+            weight += std::max(enemy.health, 0.0f) / (1.0f + std::max(ahead, 0.0f) / UrgencyDistance);
         }
-        if (count == 0) continue;
-        bool better = best < 0 || count > bestCount;
-        if (!better && count == bestCount) {
-            // Staying in the lane aimed at keeps the squad from swaying between equal lanes.
-            if (lane == view.currentLane) better = true;
-            else if (best != view.currentLane) better = nearest < bestNearest;
-        }
-        if (better) {
+        if (lane == view.currentLane) currentWeight = weight;
+        if (weight > bestWeight) {
             best = lane;
-            bestCount = count;
-            bestNearest = nearest;
+            bestWeight = weight;
         }
     }
+    if (currentWeight > 0 && bestWeight <= currentWeight * SwitchMargin) return view.currentLane;
     return best;
 }
 
@@ -116,7 +108,7 @@ struct BotMemory {
     std::int64_t doubleTapFrame = 0;
     int aimedLane = -1;
     std::vector<game::EnemyHealth*> enemyHealth; // kept to spare a list per frame
-    std::vector<engine::Vector3> enemies;
+    std::vector<FightEnemy> enemies;
     std::vector<float> laneX;
 
     LastTap* Find(std::string_view button)
@@ -219,7 +211,8 @@ void ReadEnemies(BotMemory& memory)
     memory.enemies.clear();
     if (game::EnemyPoolManager* pool = game::EnemyPoolManager::Instance()) pool->GetActiveEnemyHealth(&memory.enemyHealth);
     for (const game::EnemyHealth* enemy : memory.enemyHealth)
-        if (enemy != nullptr && !enemy->IsDead()) memory.enemies.push_back(enemy->transform().GetPosition());
+        if (enemy != nullptr && !enemy->IsDead())
+            memory.enemies.push_back({enemy->transform().GetPosition(), static_cast<float>(enemy->CurrentHealth())});
 }
 
 // During a fight: a stroke towards the lane with the most enemies ahead, when the squad is off it.

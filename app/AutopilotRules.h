@@ -11,21 +11,31 @@
 
 namespace app {
 
+// One living enemy as the bot sees it.
+struct FightEnemy {
+    engine::Vector3 position;
+    float health = 1;                       // hit points left: what it costs to shoot it down
+};
+
 // What the bot sees of a fight at one moment; world units.
 struct FightView {
     engine::Vector3 squad;                  // the squad root
     std::span<const float> laneX;           // each lane's centre x, left to right
-    std::span<const engine::Vector3> enemies; // every living enemy
+    std::span<const FightEnemy> enemies;    // every living enemy
     float range = 60;                       // how far ahead (+z) a shot still hits
     int currentLane = -1;                   // the lane aimed at before, or -1
 };
 
-// The lane (index into laneX) with the most enemies ahead of the squad within range; an enemy
-// counts for the lane whose centre is nearest to it, and one level with the squad (up to
-// BehindTolerance behind) still counts. Ties go to currentLane, then to the lane of the nearest
-// such enemy. -1 without lanes or without any enemy ahead.
+// The lane (index into laneX) where the squad's fire does the most good now: each enemy ahead of
+// the squad within range (one level with it, up to BehindTolerance behind, still counts) weighs
+// its health, and the nearer it is the more: at UrgencyDistance ahead it weighs half as much as
+// one at the squad. An enemy counts for the lane whose centre is nearest to it. The lane aimed at
+// before is kept unless another weighs more than SwitchMargin times as much, so the squad does not
+// sway between lanes of about equal weight. -1 without lanes or without any enemy ahead.
 int BestFightLane(const FightView& view);
 inline constexpr float BehindTolerance = 0.5f;
+inline constexpr float UrgencyDistance = 10.0f;
+inline constexpr float SwitchMargin = 1.25f;
 
 // How the squad answers a finger: it slides unitsPerPixel world units per pixel of horizontal
 // travel, as long as one frame's travel stays between the dead zone and the full axis.

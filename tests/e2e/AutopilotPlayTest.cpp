@@ -31,33 +31,38 @@
 
 namespace {
 
-using engine::Vector3;
 
 // ---- lane choice ----
 
 struct LaneCase {
     const char* what;
-    std::vector<Vector3> enemies;
+    std::vector<app::FightEnemy> enemies;
     int currentLane;
     int expected;
     float squadZ = 0;
     float range = 60;
 };
 
-TEST(BestFightLane, PicksTheLaneWithTheMostEnemiesAhead)
+TEST(BestFightLane, AimsWhereTheFireDoesTheMostGood)
 {
     const std::vector<float> lanes{-2, 0, 2};
+    constexpr float Zombie = 20, Brute = 90;
     const LaneCase cases[] = {
         {"no enemies", {}, -1, -1},
-        {"most enemies", {{-2, 0, 20}, {-1.6f, 0, 25}, {0, 0, 6}}, 1, 0},
-        {"a tie stays in the aimed lane", {{-2, 0, 6}, {2, 0, 30}}, 2, 2},
-        {"a tie without an aim goes to the nearest", {{-2, 0, 12}, {2, 0, 5}}, -1, 2},
-        {"a tie with another aim goes to the nearest", {{-2, 0, 12}, {2, 0, 5}}, 1, 2},
-        {"enemies behind do not count", {{-2, 0, -3}, {-2, 0, -1}, {0, 0, 8}}, -1, 1},
-        {"level with the squad still counts", {{2, 0, -0.4f}}, -1, 2},
-        {"beyond the range does not count", {{-2, 0, 20}, {-2, 0, 22}, {2, 0, 5}}, -1, 2, 0, 10},
-        {"between lanes counts for the nearer", {{-1.2f, 0, 9}}, -1, 0},
-        {"ahead of the squad, not of the origin", {{0, 0, 5}, {0, 0, 6}, {2, 0, 14}}, -1, 2, 10},
+        {"the most health ahead", {{{-2, 0, 20}, Zombie}, {{-1.6f, 0, 22}, Zombie}, {{0, 0, 20}, Zombie}}, -1, 0},
+        {"a brute outweighs two zombies", {{{-2, 0, 20}, Zombie}, {{-2, 0, 21}, Zombie}, {{2, 0, 20}, Brute}}, -1, 2},
+        {"a near pack outweighs a far one as large", {{{-2, 0, 30}, Zombie}, {{-2, 0, 31}, Zombie},
+                                                      {{2, 0, 6}, Zombie}, {{2, 0, 7}, Zombie}}, -1, 2},
+        {"an enemy at the squad outweighs a far pack", {{{-2, 0, 40}, Zombie}, {{-2, 0, 41}, Zombie},
+                                                        {{-2, 0, 42}, Zombie}, {{0, 0, 1}, Zombie}}, 0, 1},
+        {"about equal weight keeps the aimed lane", {{{-2, 0, 9}, Zombie}, {{2, 0, 10}, Zombie}}, 2, 2},
+        {"an empty aimed lane is left", {{{-2, 0, 9}, Zombie}}, 1, 0},
+        {"enemies behind do not count", {{{-2, 0, -3}, Brute}, {{-2, 0, -1}, Brute}, {{0, 0, 8}, Zombie}}, -1, 1},
+        {"level with the squad still counts", {{{2, 0, -0.4f}, Zombie}}, -1, 2},
+        {"beyond the range does not count", {{{-2, 0, 20}, Brute}, {{2, 0, 5}, Zombie}}, -1, 2, 0, 10},
+        {"between lanes counts for the nearer", {{{-1.2f, 0, 9}, Zombie}}, -1, 0},
+        {"ahead of the squad, not of the origin", {{{0, 0, 5}, Brute}, {{2, 0, 14}, Zombie}}, -1, 2, 10},
+        {"the dead weigh nothing", {{{0, 0, 5}, 0}, {{2, 0, 30}, Zombie}}, -1, 2},
     };
     for (const LaneCase& c : cases) {
         app::FightView view;
@@ -69,7 +74,7 @@ TEST(BestFightLane, PicksTheLaneWithTheMostEnemiesAhead)
         EXPECT_EQ(app::BestFightLane(view), c.expected) << c.what;
     }
     app::FightView noLanes;
-    const std::vector<Vector3> one{{0, 0, 5}};
+    const std::vector<app::FightEnemy> one{{{0, 0, 5}, Zombie}};
     noLanes.enemies = one;
     EXPECT_EQ(app::BestFightLane(noLanes), -1) << "no lanes";
 }
