@@ -12,13 +12,13 @@
 #include "app/AudioOutput.h"
 #include "app/Autopilot.h"
 #include "app/GameHooks.h"
+#include "app/ProgressStore.h"
 #include "app/Vibration.h"
 #include "app/WindowEvents.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
-#include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/render/GraphicsContext.h"
 #include "engine/render/SceneRenderer.h"
@@ -126,7 +126,10 @@ int RunApp(AppOptions o)
     if (o.dataDir.empty()) o.dataDir = DefaultDataFolder();
     if (!EnsureFolder(o.dataDir, "data")) return 1;
     engine::SetDataFolder(o.dataDir);
-    engine::Prefs::SetDefaultFile(o.dataDir / engine::Prefs::DefaultFileName);
+    if (const std::string refused = OpenProgressStore(o.dataDir); !refused.empty()) {
+        Complain(refused);
+        return 1;
+    }
     if (o.seed) engine::Random::Seed(*o.seed);
 
     bool fallback = false;
@@ -223,6 +226,10 @@ int RunApp(AppOptions o)
         if (autopilot && autopilot->Finished()) break;
     }
     if (!quitSent) world.SendApplicationQuit();
+    if (const std::string lost = CloseProgressStore(); !lost.empty()) {
+        Complain(lost);
+        exitCode = exitCode != 0 ? exitCode : ExitProgressNotSaved;
+    }
 
     // ---- what the run leaves behind ----
     if (!o.screenshot.empty() && context) {

@@ -53,8 +53,9 @@ std::string HolderOf(const fs::path& lockFile)
 
 } // namespace
 
-Result<std::shared_ptr<DataFolderLock>> DataFolderLock::Acquire(const fs::path& folder)
+Result<std::shared_ptr<DataFolderLock>> DataFolderLock::Acquire(const fs::path& folder, bool* heldElsewhere)
 {
+    if (heldElsewhere) *heldElsewhere = false;
     using Outcome = Result<std::shared_ptr<DataFolderLock>>;
     Registry& r = Locks();
     std::lock_guard guard(r.mutex);
@@ -73,6 +74,7 @@ Result<std::shared_ptr<DataFolderLock>> DataFolderLock::Acquire(const fs::path& 
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int failure = errno;
         ::close(fd);
+        if (failure == EWOULDBLOCK && heldElsewhere) *heldElsewhere = true;
         if (failure == EWOULDBLOCK)
             return Outcome::Failure("the data folder " + folder.string() + " is in use by another game (" +
                                     HolderOf(file) + ")");

@@ -20,8 +20,10 @@ public:
     static constexpr const char* FileName = "squadlanes.lock";
 
     // The lock of `folder`, created when missing. Fails, with a sentence that names the folder,
-    // when another process holds it or the folder cannot be created or written.
-    static Result<std::shared_ptr<DataFolderLock>> Acquire(const std::filesystem::path& folder);
+    // when another process holds it (then `heldElsewhere`, when given, is set) or the folder cannot
+    // be created or written.
+    static Result<std::shared_ptr<DataFolderLock>> Acquire(const std::filesystem::path& folder,
+                                                           bool* heldElsewhere = nullptr);
 
     ~DataFolderLock();
     DataFolderLock(const DataFolderLock&) = delete;

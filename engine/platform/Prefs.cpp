@@ -300,6 +300,18 @@ std::string Prefs::SaveProblem() const
     return _problem;
 }
 
+bool Prefs::HasSaveProblem() const
+{
+    std::lock_guard lock(_mutex);
+    return !_problem.empty();
+}
+
+bool Prefs::HeldByAnotherGame() const
+{
+    std::lock_guard lock(_mutex);
+    return _heldElsewhere;
+}
+
 fs::path Prefs::LastGoodFile() const
 {
     fs::path copy = _file;
@@ -373,7 +385,7 @@ bool Prefs::TakeLockLocked()
     if (_lock) return true;
     fs::path folder = _file.parent_path();
     if (folder.empty()) folder = ".";
-    Result<std::shared_ptr<DataFolderLock>> lock = DataFolderLock::Acquire(folder);
+    Result<std::shared_ptr<DataFolderLock>> lock = DataFolderLock::Acquire(folder, &_heldElsewhere);
     if (!lock) {
         ReportProblemLocked(lock.Error());
         return false;

@@ -64,6 +64,8 @@ public:
     // Why progress cannot be saved: the last failed save or, before any save, a folder found
     // unwritable or locked at load. Empty when saving works.
     std::string SaveProblem() const;
+    bool HasSaveProblem() const;                                         // !SaveProblem().empty(), without a copy
+    bool HeldByAnotherGame() const;                                      // the problem is another process holding the folder
 
     const std::filesystem::path& File() const { return _file; }
     std::filesystem::path LastGoodFile() const; // "<file>.last-good"
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<DataFolderLock> _lock; // held while this store may write
     bool _fileIsGood = false;              // _file holds a good store, safe to keep as the last-good copy
     bool _unsaved = false;
+    bool _heldElsewhere = false;
     std::string _problem;
 };
 

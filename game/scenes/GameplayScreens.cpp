@@ -9,6 +9,7 @@
 #include "game/screens/LevelCompleteUI.h"
 #include "game/screens/LevelFailedUI.h"
 #include "game/screens/LoadingController.h"
+#include "game/screens/SaveProblemNotice.h"
 #include "game/screens/UIManager.h"
 
 namespace game {
@@ -223,6 +224,12 @@ UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& sett
         engine::GameObject& lose = BuildMessage(canvas, screen_names::LoseMessage, "SQUAD DOWN", {1, 0.42f, 0.38f, 1});
         LevelCompleteUI& complete = BuildLevelCompletePanel(canvas, settings);
         LevelFailedUI& failed = BuildLevelFailedPanel(canvas);
+
+        engine::Text& saveProblem =
+            ui::CreateLabel(canvas, "SaveProblemNotice", Place::At({0, 1}, {760, 60}, {410, -70}),
+                            SaveProblemNotice::Message, 36, {1, 0.85f, 0.4f, 1}, true, engine::TextAlignment::MiddleLeft);
+        saveProblem.gameObject().SetActive(false);
+        root.AddComponent<SaveProblemNotice>().notice = &saveProblem.gameObject();
 
         auto& ui = root.AddComponent<UIManager>();
         ui.loadingController = &loading;

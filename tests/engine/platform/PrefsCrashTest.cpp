@@ -242,6 +242,7 @@ TEST(PrefsCrashTest, ASecondGameOnTheFolderIsRefusedAndTheFirstGamesProgressStay
         EXPECT_EQ(second.GetInt("Coins"), 100) << "the second game still reads the progress";
         const std::string words = "is in use by another game (process " + std::to_string(first) + ")";
         EXPECT_NE(second.SaveProblem().find(words), std::string::npos) << second.SaveProblem();
+        EXPECT_TRUE(second.HeldByAnotherGame());
         second.SetInt("Coins", 5);
         EXPECT_FALSE(second.Save());
         ASSERT_EQ(log.Errors().size(), 1u);
@@ -259,6 +260,7 @@ TEST(PrefsCrashTest, ASecondGameOnTheFolderIsRefusedAndTheFirstGamesProgressStay
     Prefs after(file);
     EXPECT_EQ(after.GetInt("Coins"), 100);
     EXPECT_TRUE(after.SaveProblem().empty()) << after.SaveProblem();
+    EXPECT_FALSE(after.HeldByAnotherGame());
     EXPECT_FALSE(fs::exists(othersTemp)) << "once nobody owns the folder, a leftover is removed";
 }
 
