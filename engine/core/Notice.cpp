@@ -1,133 +1,133 @@
 #include "engine/core/Notice.h"
 
+#include "engine/platform/Log.h"
+
 #include <algorithm>
 #include <memory>
-#include <thread>
+#include <string>
+#include <utility>
 
 namespace engine {
 namespace detail {
 namespace {
 
-// Static initialisation runs on the thread that runs main.
-const std::thread::id g_mainThread = std::this_thread::get_id();
+// Bumped when the outermost read ends while another thread waits it out.
+std::atomic<unsigned> g_quietEpoch{0};
+// Lists replaced and not yet freed.
+std::atomic<std::size_t> g_awaitingFree{0};
 
-// Writers between loading a list and publishing its successor.
-std::atomic<int> g_writersInFlight{0};
-
-void PushRetired(NoticeList* first, NoticeList* last) noexcept
+void Free(NoticeList* list) noexcept
 {
-    NoticeList* head = retiredNoticeLists.load(std::memory_order_relaxed);
-    do {
-        last->nextRetired = head;
-    } while (!retiredNoticeLists.compare_exchange_weak(head, first, std::memory_order_seq_cst, std::memory_order_relaxed));
+    delete list;
+    g_awaitingFree.fetch_sub(1, std::memory_order_relaxed);
 }
 
-void Retire(NoticeList* list) noexcept { PushRetired(list, list); }
+// Off the main thread: returns once no read that was in progress when it was called still is.
+void WaitOutMainThreadReads() noexcept
+{
+    noticeReadWaiters.fetch_add(1, std::memory_order_seq_cst);
+    const unsigned epoch = g_quietEpoch.load(std::memory_order_seq_cst);
+    // A read that could hold the replaced list raised the depth before it loaded the pointer, and
+    // the pointer was replaced before this load, so the depth is seen. It ends only with the
+    // outermost read, which bumps the epoch since a waiter is counted.
+    if (noticeReadDepth.load(std::memory_order_seq_cst) != 0) g_quietEpoch.wait(epoch, std::memory_order_seq_cst);
+    noticeReadWaiters.fetch_sub(1, std::memory_order_seq_cst);
+}
 
-bool MayReclaimHere() noexcept { return IsNoticeMainThread() && noticeRaiseDepth == 0; }
-
-// Counts a writer in flight for its whole copy-and-swap, then reclaims if this is a safe place.
-class WriterScope {
-public:
-    WriterScope() noexcept { g_writersInFlight.fetch_add(1, std::memory_order_seq_cst); }
-    ~WriterScope()
-    {
-        g_writersInFlight.fetch_sub(1, std::memory_order_seq_cst);
-        if (MayReclaimHere()) ReclaimRetiredNoticeLists();
+// Frees `list`, which is no longer published, once no raise can be reading it.
+void Retire(NoticeList* list) noexcept
+{
+    if (list == nullptr) return;
+    g_awaitingFree.fetch_add(1, std::memory_order_relaxed);
+    if (!IsMainThread()) {
+        WaitOutMainThreadReads();
+        Free(list);
+    } else if (noticeReadDepth.load(std::memory_order_relaxed) == 0) {
+        Free(list);
+    } else {
+        list->nextRetired = noticeRetiredInRead;
+        noticeRetiredInRead = list;
     }
-    WriterScope(const WriterScope&) = delete;
-    WriterScope& operator=(const WriterScope&) = delete;
-};
-
-// Frees what is left when the process ends.
-struct ExitReclaim {
-    ~ExitReclaim() { ReclaimRetiredNoticeLists(); }
-} g_exitReclaim;
+}
 
 } // namespace
 
-bool IsNoticeMainThread() noexcept { return std::this_thread::get_id() == g_mainThread; }
-
-void ReclaimRetiredNoticeLists() noexcept
+void EndOutermostNoticeRead() noexcept
 {
-    if (!MayReclaimHere()) return;
-    // Take the stack first, then look for writers: a writer that could still hold one of these
-    // lists loaded it before it was replaced, so it is counted now unless it has finished.
-    NoticeList* taken = retiredNoticeLists.exchange(nullptr, std::memory_order_seq_cst);
-    if (taken == nullptr) return;
-    if (g_writersInFlight.load(std::memory_order_seq_cst) != 0) {
-        NoticeList* last = taken;
-        while (last->nextRetired) last = last->nextRetired;
-        PushRetired(taken, last);
-        return;
+    if (noticeReadWaiters.load(std::memory_order_seq_cst) != 0) {
+        g_quietEpoch.fetch_add(1, std::memory_order_seq_cst);
+        g_quietEpoch.notify_all();
     }
-    while (taken) {
-        std::unique_ptr<NoticeList> freed(taken);
-        taken = taken->nextRetired;
+    NoticeList* list = std::exchange(noticeRetiredInRead, nullptr);
+    while (list != nullptr) Free(std::exchange(list, list->nextRetired));
+}
+
+void RefuseNoticeOffMainThread(const char* operation) noexcept
+{
+    try {
+        Log::Error(std::string("Notice::") + operation +
+                   " called off the main thread and refused: post it to the main thread with "
+                   "engine::MainThreadQueue::Main().Post(...)");
+    } catch (...) {
+        // Out of memory while refusing: the refusal itself still holds.
     }
 }
 
 NoticeCore::~NoticeCore()
 {
-    NoticeList* list = _list.exchange(nullptr, std::memory_order_seq_cst);
-    if (list == nullptr) return;
-    if (MayReclaimHere() && g_writersInFlight.load(std::memory_order_seq_cst) == 0)
-        delete list;
-    else
-        Retire(list);
+    NoticeList* list = nullptr;
+    {
+        std::lock_guard lock(_writers);
+        list = _list.exchange(nullptr, std::memory_order_seq_cst);
+    }
+    Retire(list);
 }
 
 void NoticeCore::Add(NoticeEntry entry)
 {
-    WriterScope writer;
-    NoticeList* current = _list.load(std::memory_order_seq_cst);
     auto fresh = std::make_unique<NoticeList>();
-    do {
-        fresh->entries.clear();
-        if (current) {
-            fresh->entries.reserve(current->entries.size() + 1);
-            fresh->entries.assign(current->entries.begin(), current->entries.end());
+    NoticeList* replaced = nullptr;
+    {
+        std::lock_guard lock(_writers);
+        replaced = _list.load(std::memory_order_relaxed);
+        if (replaced) {
+            fresh->entries.reserve(replaced->entries.size() + 1);
+            fresh->entries.assign(replaced->entries.begin(), replaced->entries.end());
         }
         fresh->entries.push_back(entry);
-    } while (!_list.compare_exchange_weak(current, fresh.get(), std::memory_order_seq_cst, std::memory_order_seq_cst));
-    fresh.release(); // now owned by the notice
-    if (current) Retire(current);
+        _list.store(fresh.release(), std::memory_order_seq_cst);
+    }
+    Retire(replaced);
 }
 
 void NoticeCore::Remove(NoticeEntry entry)
 {
-    WriterScope writer;
-    NoticeList* current = _list.load(std::memory_order_seq_cst);
-    std::unique_ptr<NoticeList> fresh;
-    NoticeList* next = nullptr;
-    do {
-        if (current == nullptr) return;
-        const auto& entries = current->entries;
+    NoticeList* replaced = nullptr;
+    {
+        std::lock_guard lock(_writers);
+        replaced = _list.load(std::memory_order_relaxed);
+        if (replaced == nullptr) return;
+        const auto& entries = replaced->entries;
         const auto last = std::find(entries.rbegin(), entries.rend(), entry);
         if (last == entries.rend()) return;
-        next = nullptr; // removing the only handler publishes the empty list
+        NoticeList* next = nullptr; // removing the only handler publishes the empty list
         if (entries.size() > 1) {
-            if (!fresh) fresh = std::make_unique<NoticeList>();
+            auto fresh = std::make_unique<NoticeList>();
             const auto at = entries.begin() + (std::distance(last, entries.rend()) - 1);
-            fresh->entries.clear();
             fresh->entries.reserve(entries.size() - 1);
             fresh->entries.insert(fresh->entries.end(), entries.begin(), at);
             fresh->entries.insert(fresh->entries.end(), at + 1, entries.end());
-            next = fresh.get();
+            next = fresh.release();
         }
-    } while (!_list.compare_exchange_weak(current, next, std::memory_order_seq_cst, std::memory_order_seq_cst));
-    if (next) fresh.release(); // now owned by the notice
-    Retire(current);
+        _list.store(next, std::memory_order_seq_cst);
+    }
+    Retire(replaced);
 }
 
 } // namespace detail
 
-std::size_t RetiredNoticeListCount()
-{
-    assert(detail::IsNoticeMainThread());
-    std::size_t count = 0;
-    for (auto* l = detail::retiredNoticeLists.load(std::memory_order_acquire); l; l = l->nextRetired) ++count;
-    return count;
-}
+std::size_t RetiredNoticeListCount() noexcept { return detail::g_awaitingFree.load(std::memory_order_relaxed); }
+
+bool IsNoticeRaiseInProgress() noexcept { return detail::noticeReadDepth.load(std::memory_order_relaxed) != 0; }
 
 } // namespace engine

@@ -12,26 +12,33 @@
 //
 // Design note
 // - The handler list is immutable once published through one atomic pointer (nullptr = empty).
-//   Add and Remove copy the published list into a new one (appended, or without the LAST equal
-//   callback) and publish it by compare-and-swap, starting over from the newly published list when
-//   another change won. They are lock-free and may run on any thread.
-// - Raise reads the pointer once (one acquire load) and calls that list; it allocates nothing and
-//   takes no lock. A handler that adds or removes handlers changes only later raises; a handler
-//   may raise other notices, which are delivered at once, nested.
-// - Reclamation: a replaced list may still be read by a raise in progress (main thread) or by a
-//   concurrent writer that loaded it before it was replaced. So it goes onto one process-wide retire
-//   stack, and retired lists are freed only on the main thread, only when no raise is in progress
-//   (a main-thread raise depth: freed at the end of the outermost raise, or at the next main-thread
-//   Add/Remove outside any raise) and only when no writer is inside its copy-and-swap (a writer
-//   counter raised before the writer loads the list; the reclaimer takes the whole stack first and
-//   then reads the counter, and pushes the lists back when it is not zero). Because a list is never
-//   freed while a writer may hold it, a compare-and-swap can never succeed on a reused address.
-// - A Notice frees its published list when it is destroyed (static notices: at process exit), and
-//   the retire stack is emptied at exit, so nothing is left for the leak checker.
+//   Add and Remove take the notice's own lock, copy the published list into a new one (appended,
+//   or without the LAST equal callback) and publish it. They may run on any thread; the writers of
+//   one notice wait for each other only for the length of one copy, and never for a raise while
+//   they hold the lock.
+// - Raise and HandlerCount belong to the main thread, which every build checks: elsewhere they log
+//   an error and do nothing (no handler is called; the count is 0). A raise marks a read in
+//   progress (the main thread's read depth), loads the pointer once and calls that list; it
+//   allocates nothing and takes no lock. A handler that adds or removes handlers changes only
+//   later raises; a handler may raise other notices, which are delivered at once, nested.
+// - Reclamation: writers read only the published list, under the lock, so a replaced list can
+//   still be read only by a raise in progress. The writer that replaced it frees it:
+//   - on the main thread outside any raise: at once;
+//   - on the main thread inside a raise: when the outermost raise ends;
+//   - on any other thread: at once, after waiting out the main thread's raises: either none is in
+//     progress, or the outermost one in progress ends (it bumps an epoch when someone waits).
+//   So once Remove returns on another thread no raise calls the removed handler, and its target
+//   may be freed. Lists awaiting their free are bounded whatever other threads do: one per thread
+//   inside Add or Remove, plus those replaced by handlers during the main thread's raise.
+// - Because of that wait, a handler must never wait for a thread that may be inside Add or Remove.
+// - A Notice frees its published list the same way when it is destroyed (static notices: at
+//   process exit), so nothing is left for the leak checker.
+
+#include "engine/platform/MainThread.h"
 
 #include <atomic>
-#include <cassert>
 #include <cstddef>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -50,7 +57,7 @@ struct NoticeEntry {
 // A published list; never changed once published, never empty (the empty list is nullptr).
 struct NoticeList {
     std::vector<NoticeEntry> entries;
-    NoticeList* nextRetired = nullptr; // link in the retire stack
+    NoticeList* nextRetired = nullptr; // link among the lists replaced during a raise
 };
 
 // The untyped half of a Notice: publication and reclamation of the lists.
@@ -63,34 +70,39 @@ public:
 
     void Add(NoticeEntry entry);
     void Remove(NoticeEntry entry);
-    const NoticeList* Load() const noexcept { return _list.load(std::memory_order_acquire); }
+    // Main thread, inside a NoticeReadScope.
+    const NoticeList* Load() const noexcept { return _list.load(std::memory_order_seq_cst); }
 
 private:
-    std::atomic<NoticeList*> _list{nullptr}; // owned; replaced lists go to the retire stack
+    std::mutex _writers;
+    std::atomic<NoticeList*> _list{nullptr}; // owned
 };
 
-bool IsNoticeMainThread() noexcept;
-// Frees the retired lists when no raise is in progress and no writer is in flight; main thread.
-void ReclaimRetiredNoticeLists() noexcept;
+inline std::atomic<int> noticeReadDepth{0};     // reads in progress; written by the main thread only
+inline std::atomic<int> noticeReadWaiters{0};   // other threads waiting out those reads
+inline NoticeList* noticeRetiredInRead = nullptr; // main thread: lists replaced during a read
 
-inline int noticeRaiseDepth = 0;                          // main thread only
-inline std::atomic<NoticeList*> retiredNoticeLists{nullptr}; // the retire stack
+// Frees the lists replaced during the read and wakes the threads waiting it out.
+void EndOutermostNoticeRead() noexcept;
+// Logs that `operation` was called off the main thread.
+void RefuseNoticeOffMainThread(const char* operation) noexcept;
 
-// Marks a raise in progress for the reclaimer.
-class NoticeRaiseScope {
+// Marks a read of a published list in progress on the main thread.
+class NoticeReadScope {
 public:
-    NoticeRaiseScope() noexcept
+    NoticeReadScope() noexcept
     {
-        assert(IsNoticeMainThread() && "Notice raised off the main thread; hand it to the main thread first");
-        ++noticeRaiseDepth;
+        noticeReadDepth.store(noticeReadDepth.load(std::memory_order_relaxed) + 1, std::memory_order_seq_cst);
     }
-    ~NoticeRaiseScope()
+    ~NoticeReadScope()
     {
-        if (--noticeRaiseDepth == 0 && retiredNoticeLists.load(std::memory_order_relaxed) != nullptr)
-            ReclaimRetiredNoticeLists();
+        const int depth = noticeReadDepth.load(std::memory_order_relaxed) - 1;
+        noticeReadDepth.store(depth, std::memory_order_seq_cst);
+        if (depth == 0 && (noticeRetiredInRead != nullptr || noticeReadWaiters.load(std::memory_order_seq_cst) != 0))
+            EndOutermostNoticeRead();
     }
-    NoticeRaiseScope(const NoticeRaiseScope&) = delete;
-    NoticeRaiseScope& operator=(const NoticeRaiseScope&) = delete;
+    NoticeReadScope(const NoticeReadScope&) = delete;
+    NoticeReadScope& operator=(const NoticeReadScope&) = delete;
 };
 
 template <class F>
@@ -114,8 +126,12 @@ struct MethodClass<R (C::*)(P...) const noexcept> {
 
 } // namespace detail
 
-// Lists replaced by Add/Remove and not yet freed. Main thread; diagnostics for tests and benchmarks.
-std::size_t RetiredNoticeListCount();
+// Lists replaced by Add/Remove (or left by a destroyed notice) and not yet freed, over all notices
+// and threads. Any thread; diagnostics for tests and benchmarks.
+std::size_t RetiredNoticeListCount() noexcept;
+
+// True while the main thread is inside a raise (of any notice). Main thread.
+bool IsNoticeRaiseInProgress() noexcept;
 
 template <class... Args>
 class Notice {
@@ -153,20 +169,27 @@ public:
     void Add(void* target, Thunk thunk) { _core.Add(Entry(target, thunk)); }
     void Remove(void* target, Thunk thunk) { _core.Remove(Entry(target, thunk)); }
 
-    // Handlers in the published list. Main thread (lists are freed there).
+    // ---- main thread ----
+    // Handlers in the published list. Off the main thread: an error in the log, and 0.
     std::size_t HandlerCount() const
     {
+        if (!IsMainThread()) {
+            detail::RefuseNoticeOffMainThread("HandlerCount");
+            return 0;
+        }
+        const detail::NoticeReadScope read;
         const detail::NoticeList* list = _core.Load();
         return list ? list->entries.size() : 0;
     }
 
-    // ---- raising: main thread ----
-    // Calls every handler of the list published when the raise begins, first-added first.
+    // Calls every handler of the list published when the raise begins, first-added first. Off the
+    // main thread: an error in the log, and no handler is called.
     void Raise(Args... args) const
     {
+        if (!IsMainThread()) return detail::RefuseNoticeOffMainThread("Raise");
+        const detail::NoticeReadScope read;
         const detail::NoticeList* list = _core.Load();
         if (list == nullptr) return;
-        detail::NoticeRaiseScope scope;
         for (const detail::NoticeEntry& e : list->entries) reinterpret_cast<Thunk>(e.thunk)(e.target, args...);
     }
 

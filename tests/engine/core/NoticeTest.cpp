@@ -1,8 +1,14 @@
 #include "engine/core/Notice.h"
 
+#include "engine/platform/PlatformTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -297,6 +303,116 @@ TEST(NoticeThreads, ConcurrentAddsAndRemovesLeaveExactlyTheExpectedHandlers)
         for (int i = 1; i < PerThread; i += 2) notice.Remove<&Tally::Hit>(&mine[i]);
     EXPECT_EQ(notice.HandlerCount(), 0u);
     EXPECT_EQ(engine::RetiredNoticeListCount(), 0u);
+}
+
+TEST(NoticeThreads, AHandlerRemovedOnAnotherThreadIsNeverCalledOnceTheRemovalHasReturned)
+{
+    // The first handler holds the main thread's raise open until the removal returns (or a while
+    // has passed); the second is the one removed meanwhile.
+    struct Holder {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool raising = false;
+        bool removed = false;
+        void Hold(int)
+        {
+            std::unique_lock lock(mutex);
+            raising = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::milliseconds(200), [this] { return removed; });
+        }
+        bool Removed()
+        {
+            std::lock_guard lock(mutex);
+            return removed;
+        }
+    } holder;
+    struct Victim {
+        Holder* holder;
+        int calls = 0;
+        int callsAfterRemoval = 0;
+        void Hear(int)
+        {
+            ++calls;
+            if (holder->Removed()) ++callsAfterRemoval;
+        }
+    } victim{&holder};
+    Notice<int> notice;
+    notice.Add<&Holder::Hold>(&holder);
+    notice.Add<&Victim::Hear>(&victim);
+
+    std::thread remover([&] {
+        {
+            std::unique_lock lock(holder.mutex);
+            holder.changed.wait(lock, [&] { return holder.raising; });
+        }
+        notice.Remove<&Victim::Hear>(&victim);
+        std::lock_guard lock(holder.mutex);
+        holder.removed = true;
+        holder.changed.notify_all();
+    });
+    notice.Raise(1);
+    remover.join();
+    EXPECT_EQ(victim.callsAfterRemoval, 0) << "the raise called a handler whose removal had returned";
+    EXPECT_EQ(victim.calls, 1) << "the raise in progress keeps the list it read";
+    notice.Raise(2);
+    EXPECT_EQ(victim.calls, 1);
+    notice.Remove<&Holder::Hold>(&holder);
+}
+
+TEST(NoticeThreads, ListsReplacedByABusyWriterAreFreedWhileItKeepsWriting)
+{
+    Notice<int> notice;
+    Tally theirs;
+    Tally mine;
+    std::atomic<bool> stop{false};
+    std::atomic<long> edits{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            notice.Add<&Tally::Hit>(&theirs);
+            notice.Remove<&Tally::Hit>(&theirs);
+            edits.fetch_add(1);
+        }
+    });
+    std::size_t most = 0;
+    // The main thread raises and edits too, in and out of raises, while the writer never pauses.
+    while (edits.load() < 20000) {
+        notice.Add<&Tally::Hit>(&mine);
+        notice.Raise(0);
+        notice.Remove<&Tally::Hit>(&mine);
+        most = std::max(most, engine::RetiredNoticeListCount());
+    }
+    stop = true;
+    writer.join();
+    EXPECT_LE(most, 1u) << "replaced lists piled up behind a busy writer";
+    EXPECT_EQ(engine::RetiredNoticeListCount(), 0u);
+    EXPECT_EQ(notice.HandlerCount(), 0u);
+}
+
+TEST(NoticeThreads, RaiseAndHandlerCountOffTheMainThreadAreRefusedAndSaySo)
+{
+    platform_test::LogCapture capture;
+    Notice<int> notice;
+    Notice<int> empty;
+    Tally tally;
+    notice.Add<&Tally::Hit>(&tally);
+    std::size_t counted = 99;
+    std::thread([&] {
+        notice.Raise(1);
+        empty.Raise(1);
+        counted = notice.HandlerCount();
+    }).join();
+
+    EXPECT_EQ(tally.calls, 0);
+    EXPECT_EQ(counted, 0u);
+    const auto errors = capture.Errors();
+    ASSERT_EQ(errors.size(), 3u);
+    for (const auto& line : errors) EXPECT_NE(line.text.find("off the main thread"), std::string::npos) << line.text;
+    EXPECT_NE(errors[2].text.find("HandlerCount"), std::string::npos) << errors[2].text;
+
+    notice.Raise(2); // the main thread still raises
+    EXPECT_EQ(tally.calls, 1);
+    notice.Remove<&Tally::Hit>(&tally);
 }
 
 } // namespace
