@@ -1,5 +1,6 @@
 #include "engine/core/Scenes.h"
 
+#include "engine/core/Notice.h"
 #include "engine/core/World.h"
 #include "engine/platform/Log.h"
 
@@ -26,6 +27,11 @@ bool SceneManager::LoadScene(const std::string& name)
 {
     AsyncOperation op = LoadSceneAsync(name);
     if (op.IsDone()) return false;
+    if (_frameDepth > 0 || _loading || IsNoticeRaiseInProgress()) {
+        Log::Warning("Scene \"" + name + "\" was asked to load at once from inside a frame, a raise or a scene load; "
+                     "it loads at the start of the next frame, as with LoadSceneAsync");
+        return true;
+    }
     ProcessPendingLoad();
     return op.Succeeded();
 }
@@ -36,6 +42,11 @@ void SceneManager::ProcessPendingLoad()
     _hasPending = false;
     const std::string name = std::move(_pendingName);
     AsyncOperation op = _pendingOp;
+    struct LoadingScope {
+        bool& loading;
+        explicit LoadingScope(bool& l) : loading(l) { loading = true; }
+        ~LoadingScope() { loading = false; }
+    } const loadingScope(_loading);
     _world.DestroySceneObjects();
     _active = name;
     _builders[name](_world);

@@ -27,7 +27,10 @@ public:
     // runs, the scene becomes active and the loaded handlers are told. An unknown name fails the
     // operation with an error text and changes nothing. A later request replaces a pending one.
     AsyncOperation LoadSceneAsync(const std::string& name);
-    // Loads at once (for tests and the first scene of the app).
+    // Loads at once (for tests and the first scene of the app), unless the call comes from inside
+    // the World's frame, a notice's raise or a scene load: loading there would destroy what the
+    // caller is still running, so the load becomes the pending load of the next frame instead, and
+    // a warning says so. False when the scene is not registered.
     bool LoadScene(const std::string& name);
 
     const std::string& ActiveSceneName() const { return _active; }
@@ -39,6 +42,18 @@ public:
     // Performs a pending load; called by the World at the start of a frame.
     void ProcessPendingLoad();
 
+    // Held by the World for the rest of its frame: LoadScene waits for the next frame meanwhile.
+    class FrameScope {
+    public:
+        explicit FrameScope(SceneManager& scenes) : _scenes(scenes) { ++_scenes._frameDepth; }
+        ~FrameScope() { --_scenes._frameDepth; }
+        FrameScope(const FrameScope&) = delete;
+        FrameScope& operator=(const FrameScope&) = delete;
+
+    private:
+        SceneManager& _scenes;
+    };
+
 private:
     World& _world;
     std::map<std::string, Builder> _builders;
@@ -46,6 +61,8 @@ private:
     std::string _pendingName;
     AsyncOperation _pendingOp;
     bool _hasPending = false;
+    int _frameDepth = 0;  // FrameScopes held
+    bool _loading = false; // inside ProcessPendingLoad: the builder or a loaded handler runs
     std::vector<std::pair<int, LoadedHandler>> _loadedHandlers;
     int _nextHandlerId = 1;
 };
