@@ -50,6 +50,8 @@ void World::Step(double unscaledSeconds)
     _time.frameCount += 1;
 
     _scenes.ProcessPendingLoad();
+    // From here on a scene load would destroy what the frame is still running: it waits for the next frame.
+    const SceneManager::FrameScope frame(_scenes);
     // Only what was enabled before this frame starts and updates in it.
     std::vector<Component*> toStart = std::move(_pendingStart);
     _pendingStart.clear();

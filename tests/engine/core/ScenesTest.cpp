@@ -98,7 +98,7 @@ TEST_P(ScenesDeferTest, ALoadAskedForThereWaitsForTheNextFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(AskedFrom, ScenesDeferTest,
-                         ::testing::Values(AskedFrom::ARaise, AskedFrom::ASceneLoadedHandler));
+                         ::testing::Values(AskedFrom::ARaise, AskedFrom::AnUpdate, AskedFrom::ASceneLoadedHandler));
 
 TEST_F(ScenesTest, OutsideAFrameAndARaiseALoadTakesEffectAtOnce)
 {
