@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ protected:
     void SetUp() override
     {
         engine::Log::SetEchoToStderr(false);
+        // Any thread may log; the lines are read on the test's thread once the work is done.
         _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view line) {
+            std::lock_guard lock(_logMutex);
             logLines.push_back({level, std::string(line)});
         });
         static std::atomic<int> counter{0};
@@ -68,6 +71,7 @@ protected:
     std::filesystem::path dataFolder;
 
 private:
+    std::mutex _logMutex;
     engine::Log::HookId _hook = 0;
 };
 
