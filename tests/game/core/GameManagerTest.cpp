@@ -90,15 +90,17 @@ TEST_F(GameManagerTest, ReloadingTheSceneGivesAFreshInstanceWithNoFightActive)
     world->Scenes().Register("Gameplay", [](engine::World& w) { w.CreateObject("GameManager").AddComponent<GameManager>(); });
     ASSERT_TRUE(world->Scenes().LoadScene("Gameplay"));
     Step();
-    GameManager* first = GameManager::Instance();
-    ASSERT_NE(first, nullptr);
+    const engine::Ref<GameManager> first(GameManager::Instance());
+    ASSERT_TRUE(first);
     EventManager::TriggerFightStarted();
     ASSERT_TRUE(first->IsFightActive());
 
     ASSERT_TRUE(world->Scenes().LoadScene("Gameplay"));
-    GameManager* second = GameManager::Instance();
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, first);
+    // The new instance may reuse the freed one's address, so identity is the handle's.
+    const engine::Ref<GameManager> second(GameManager::Instance());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(second == first);
     EXPECT_FALSE(second->IsFightActive());
 }
 
