@@ -68,6 +68,7 @@ void LevelProgressionManager::StartCurrentLevel()
 
 void LevelProgressionManager::StartNextLevel()
 {
+    if (levelRun) return StartNextRunLevel();
     if (levelConfigs.empty()) return;
     const int32_t last = TotalLevels() - 1;
     if (_highestUnlocked < last)
@@ -81,12 +82,14 @@ void LevelProgressionManager::StartNextLevel()
 
 void LevelProgressionManager::RestartCurrentLevel()
 {
+    if (levelRun) return StartNextRunLevel();
     StartCurrentLevel();
     PushToGlobalData();
 }
 
 void LevelProgressionManager::SkipCurrentLevelAndStartNext()
 {
+    if (levelRun) return StartNextRunLevel();
     if (levelConfigs.empty()) return;
     const int32_t last = TotalLevels() - 1;
     _currentLevelIndex = _currentLevelIndex >= last ? 0 : _currentLevelIndex + 1;
@@ -98,7 +101,9 @@ void LevelProgressionManager::SkipCurrentLevelAndStartNext()
 
 void LevelProgressionManager::HandleGameStarted()
 {
-    if (autoStartOnGameStart) StartCurrentLevel();
+    if (!autoStartOnGameStart) return;
+    if (levelRun) StartNextRunLevel();
+    else StartCurrentLevel();
 }
 
 void LevelProgressionManager::HandleLevelCompleted()
@@ -126,10 +131,24 @@ LevelConfig* LevelProgressionManager::ResolveLevelConfig(int32_t index) const
     return levelConfigs[static_cast<std::size_t>(std::clamp(index, 0, TotalLevels() - 1))];
 }
 
+void LevelProgressionManager::StartNextRunLevel()
+{
+    if (levelRun->Over()) {
+        engine::Log::Info("LevelProgressionManager: the level run is over; no level starts.");
+        return;
+    }
+    if (levelConfigs.empty()) return StartCurrentLevel(); // its warning
+    _currentLevelIndex = std::clamp(levelRun->next, 0, TotalLevels() - 1);
+    ++levelRun->next;
+    StartCurrentLevel();
+    PushToGlobalData();
+}
+
 void LevelProgressionManager::SaveProgress() const
 {
     engine::Prefs& prefs = engine::Prefs::Default();
-    prefs.SetInt(GlobalConstants::PrefsCurrentLevel, _currentLevelIndex);
+    // A run's levels are its own choice, not the player's place.
+    if (!levelRun) prefs.SetInt(GlobalConstants::PrefsCurrentLevel, _currentLevelIndex);
     prefs.SetInt(GlobalConstants::PrefsHighestLevelUnlocked, _highestUnlocked);
     prefs.Save();
 }

@@ -52,17 +52,28 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
     if (const std::vector<std::string> missing = templates::MissingTemplateKeys(*content); !missing.empty())
         return {false, DescribeErrors("the content names templates that do not exist:", missing)};
 
+    if (const LevelRun* run = options.levelRun.get()) {
+        const int count = content->Levels().Count();
+        if (run->first < 0 || run->first > run->last)
+            return {false, "the level run " + std::to_string(run->first + 1) + "-" + std::to_string(run->last + 1) +
+                               " is not a range of levels from 1 up", true};
+        if (run->last >= count)
+            return {false, "there is no level " + std::to_string(run->last + 1) + ": the content has levels 1 to " +
+                               std::to_string(count), true};
+    }
+
     GameContent::SetCurrent(content);
     layers::ApplyLayerMatrix(world.System<engine::PhysicsWorld>());
     // The volley budgets count this World's frames, which start again from the first.
     WeaponFireUtility::ResetFrameBudgets();
     // The scene builder keeps its own share of the records: every object of this World may point into
     // them, and the World drops its scene builders only after its last object is gone.
-    world.Scenes().Register(GameplaySceneName, [content](engine::World& w) { BuildGameplayScene(w, *content); });
+    const std::shared_ptr<LevelRun> run = options.levelRun;
+    world.Scenes().Register(GameplaySceneName, [content, run](engine::World& w) { BuildGameplayScene(w, *content, {}, run); });
     // Until the main menu exists, "home" must not strand the player on an unknown scene: the menu's
     // name opens the gameplay scene at the stored level.
     world.Scenes().Register(GlobalConstants::MainMenuScene,
-                            [content](engine::World& w) { BuildGameplayScene(w, *content); });
+                            [content, run](engine::World& w) { BuildGameplayScene(w, *content, {}, run); });
 
     // The main menu joins the game later; until then play starts in the gameplay scene.
     const std::string first = options.firstScene.empty() ? GameplaySceneName : options.firstScene;

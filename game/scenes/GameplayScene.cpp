@@ -192,7 +192,7 @@ std::shared_ptr<const engine::AnimatorController> IntroController()
     return controller;
 }
 
-GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content)
+GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, std::shared_ptr<LevelRun> levelRun)
 {
     GameplayParts built;
     world.CreateObject("Gameplay", nullptr, [&](engine::GameObject& root) {
@@ -209,6 +209,7 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content)
         auto& progression = root.AddComponent<LevelProgressionManager>();
         progression.levelController = &levels;
         for (int i = 0; i < content.Levels().Count(); ++i) progression.levelConfigs.push_back(content.Levels().At(i));
+        progression.levelRun = std::move(levelRun);
 
         auto& weapons = root.AddComponent<SquadWeaponManager>();
         WeaponConfig* pistol = content.Weapons().Find("pistol");
@@ -244,12 +245,13 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content)
 
 } // namespace
 
-void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens)
+void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens,
+                        std::shared_ptr<LevelRun> levelRun)
 {
     BuildPersistentManagers(world, content);
     BuildCameraAndLight(world);
     BuildTrack(world);
-    const GameplayParts gameplay = BuildGameplayRoot(world, content);
+    const GameplayParts gameplay = BuildGameplayRoot(world, content, std::move(levelRun));
     UIManager& ui = BuildGameplayScreens(world, screens);
     // The root reads the screens only from its first frame on.
     gameplay.gameManager->uiManager = &ui;

@@ -13,8 +13,11 @@
 //     Projectiles ProjectilePoolManager
 //   GameplayScreens, LoadingScreen                 see GameplayScreens.h
 
+#include <memory>
+
 #include "engine/core/World.h"
 #include "game/core/ContentDatabase.h"
+#include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameplayScreens.h"
 
 namespace game {
@@ -22,7 +25,9 @@ namespace game {
 inline constexpr const char* GameplaySceneName = "Gameplay";
 
 // Builds the scene into `world` (as a scene builder does: the World is empty of scene objects).
-// `content` must outlive every object built; the records are referenced, never copied.
-void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens = {});
+// `content` must outlive every object built; the records are referenced, never copied. `levelRun`, when
+// given, chooses the levels that play (see LevelProgressionManager).
+void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens = {},
+                        std::shared_ptr<LevelRun> levelRun = {});
 
 } // namespace game

@@ -1,6 +1,7 @@
 #include "game/core/LevelProgressionManager.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -73,7 +74,7 @@ protected:
     }
 
     LevelProgressionManager& CreateProgression(std::vector<LevelConfig*> levels, bool withController = true,
-                                               bool autoStart = true)
+                                               bool autoStart = true, std::shared_ptr<LevelRun> run = {})
     {
         LevelProgressionManager* progression = nullptr;
         world->CreateObject("Progression", nullptr, [&](engine::GameObject& o) {
@@ -81,6 +82,7 @@ protected:
             progression->levelConfigs = std::move(levels);
             if (withController) progression->levelController = engine::Ref<LevelController>(controller);
             progression->autoStartOnGameStart = autoStart;
+            progression->levelRun = std::move(run);
         });
         return *progression;
     }
@@ -360,6 +362,66 @@ TEST_F(LevelProgressionManagerTest, WithoutLevelsTheClaimAndTheSkipDoNothing)
     EXPECT_TRUE(Warnings().empty());
     EXPECT_FALSE(engine::Prefs::Default().HasKey(GlobalConstants::PrefsCurrentLevel));
     EXPECT_EQ(progression.CurrentLevelIndex(), -1);
+}
+
+// ---- a level run ----
+
+TEST_F(LevelProgressionManagerTest, ALevelRunPlaysItsLevelsInOrderWhicheverButtonEndsEach)
+{
+    Store(6, 8);
+    GlobalDataManager& global = CreateGlobalData();
+    const std::shared_ptr<LevelRun> run = LevelRun::Of(2, 5);
+    LevelProgressionManager& progression = CreateProgression(Levels(10), true, true, run);
+    recorder->Clear();
+
+    EventManager::TriggerGameStarted();
+    EXPECT_EQ(controller->CurrentConfig(), Level(2)) << "the run's first level, not the stored one";
+    EXPECT_EQ(progression.CurrentLevelIndex(), 2);
+    EXPECT_EQ(global.CurrentLevelIndex(), 2) << "the screens name the level that plays";
+    EventManager::TriggerSquadDied();
+    progression.RestartCurrentLevel();
+    EXPECT_EQ(controller->CurrentConfig(), Level(3)) << "a retry in a run moves on: one try each";
+    progression.StartNextLevel();
+    EXPECT_EQ(controller->CurrentConfig(), Level(4));
+    progression.SkipCurrentLevelAndStartNext();
+    EXPECT_EQ(controller->CurrentConfig(), Level(5));
+    EXPECT_TRUE(run->Over());
+
+    recorder->Clear();
+    progression.StartNextLevel();
+    EXPECT_TRUE(recorder->notices.empty()) << "the run is over: nothing starts";
+    EXPECT_EQ(controller->CurrentConfig(), Level(5));
+    EXPECT_TRUE(Warnings().empty());
+    EXPECT_EQ(SavedProgress(), (Saved{6, 8})) << "the player's place stays where it was";
+    EXPECT_EQ(progression.HighestUnlockedLevel(), 8);
+}
+
+TEST_F(LevelProgressionManagerTest, ALevelRunEarnsOnlyWhatItPlays)
+{
+    const struct {
+        const char* name;
+        int32_t current, highest;
+        int32_t level;
+        int32_t highestAfter;
+        bool firstClear;
+    } cases[] = {
+        {"a fresh save, a locked level won", 0, 0, 4, 0, false},
+        {"the highest unlocked level won", 2, 4, 4, 5, true},
+        {"a level behind the player won", 6, 8, 3, 8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(c.current, c.highest);
+        LevelProgressionManager& progression = CreateProgression(Levels(10), true, true, LevelRun::Of(c.level, c.level));
+        recorder->Clear();
+        EventManager::TriggerGameStarted();
+        EventManager::TriggerEnemyDied(); // every event is out: this death wins the level
+        const std::string resolved = c.firstClear ? "LevelCompletionResolved(true)" : "LevelCompletionResolved(false)";
+        EXPECT_EQ(recorder->notices, (Notices{"LevelStarted", "LevelEnded(true)", "LevelCompleted", resolved}));
+        EXPECT_EQ(SavedProgress(), (Saved{c.current, c.highestAfter}));
+        world->Destroy(progression.gameObject());
+        Step();
+    }
 }
 
 } // namespace

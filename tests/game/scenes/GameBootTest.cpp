@@ -9,6 +9,8 @@
 #include "engine/assets/Template.h"
 #include "game/combat/GunAnimationSets.h"
 #include "game/core/GameManager.h"
+#include "game/core/LevelController.h"
+#include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
 #include "game/scenes/Templates.h"
@@ -52,6 +54,34 @@ TEST_F(GameBootTest, ShippedContentBootsIntoTheGameplayScene)
     EXPECT_TRUE(templates::MissingTemplateKeys(*GameContent::Current()).empty());
     Step(5);
     EXPECT_FALSE(Logged("", engine::LogLevel::Error));
+}
+
+TEST_F(GameBootTest, ALevelRunStartsItsFirstLevelAndOneOutsideTheContentIsRefused)
+{
+    ASSERT_TRUE(BootGame(*world, {{}, {}, LevelRun::Of(19, 19)}).ok) << "the last shipped level";
+    Step(3);
+    const LevelController* runner = world->FindObjectOfType<LevelController>();
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->CurrentConfig(), GameContent::Current()->Levels().At(19));
+
+    const struct {
+        int32_t first, last;
+        const char* says;
+    } refused[] = {
+        {19, 20, "there is no level 21: the content has levels 1 to 20"},
+        {999, 999, "there is no level 1000"},
+        {-1, 2, "the level run 0-3 is not a range of levels from 1 up"},
+        {5, 4, "the level run 6-5 is not a range of levels from 1 up"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.says);
+        engine::World fresh;
+        const BootResult result = BootGame(fresh, {{}, {}, LevelRun::Of(c.first, c.last)});
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.levelRunRefused);
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+        EXPECT_TRUE(fresh.Scenes().ActiveSceneName().empty()) << "nothing plays";
+    }
 }
 
 TEST_F(GameBootTest, EveryKeyTheContentReadmeListsIsRegistered)
@@ -99,7 +129,7 @@ TEST_F(GameBootTest, BadContentStopsTheBootWithTheFirstProblems)
         const fs::path content = CopyContent();
         c.spoil(content);
         engine::World fresh;
-        const BootResult result = BootGame(fresh, {content, {}});
+        const BootResult result = BootGame(fresh, {content, {}, {}});
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
         EXPECT_TRUE(fresh.Scenes().ActiveSceneName().empty()) << "no scene is loaded from bad content";
@@ -120,7 +150,7 @@ TEST_F(GameBootTest, AFailedBootKeepsTheContentOfTheLastGoodOne)
         else
             Replace(content / "levels" / "level_002.json", "enemy/zombie", spoil);
         engine::World fresh;
-        EXPECT_FALSE(BootGame(fresh, {content, {}}).ok);
+        EXPECT_FALSE(BootGame(fresh, {content, {}, {}}).ok);
         EXPECT_EQ(GameContent::Current(), good);
     }
     Step(2); // the first World still plays on its records
@@ -129,7 +159,7 @@ TEST_F(GameBootTest, AFailedBootKeepsTheContentOfTheLastGoodOne)
 
 TEST_F(GameBootTest, AnUnknownFirstSceneIsRefused)
 {
-    const BootResult result = BootGame(*world, {{}, "Nowhere"});
+    const BootResult result = BootGame(*world, {{}, "Nowhere", {}});
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("no scene named \"Nowhere\""), std::string::npos) << result.error;
     EXPECT_EQ(world->ObjectCount(), 0u);
