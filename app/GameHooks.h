@@ -1,6 +1,7 @@
 #pragma once
-// Where the app listens to the game: the level flow and the kills go to the LevelObserver, and
-// the scene's members, clones, enemies and projectiles are counted for the summary's peaks.
+// Where the app listens to the game: the level flow and the kills go to the LevelObserver, and the
+// scene's members, clones and projectiles are counted for the summary's peaks. Which level started
+// and how many enemies live are asked of the game (game::QueryLevelInPlay).
 
 #include "app/Autopilot.h"
 
@@ -18,12 +19,8 @@ public:
     GameHooks(const GameHooks&) = delete;
     GameHooks& operator=(const GameHooks&) = delete;
 
-    // Before the game boots: makes the stored progress start at `level` (1-based), unlocked.
-    static void StartAtLevel(int level);
-
     void HandleLevelStarted();
     void HandleLevelEnded(bool success);
-    void HandleEnemySpawned();
     void HandleEnemyDied();
 
 private:
@@ -31,7 +28,6 @@ private:
 
     engine::World& _world;
     LevelObserver& _observer;
-    int _enemiesAlive = 0;
 };
 
 } // namespace app

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace app {
@@ -37,6 +38,13 @@ bool ParseLevels(const std::string& text, int& first, int& last)
     return ParseNumber(text.substr(0, dash), first) && ParseNumber(text.substr(dash + 1), last);
 }
 
+std::string SecondsText(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
 } // namespace
 
 std::string UsageText()
@@ -50,18 +58,20 @@ std::string UsageText()
            "  --headless             no window and no rendering: the game logic alone\n"
            "  --offscreen            render without a display (SDL's offscreen driver)\n"
            "  --autoplay             a bot plays, tapping the real buttons and dragging\n"
-           "  --levels A-B           with --autoplay: play levels A to B (1-based), then quit\n"
+           "  --levels A-B           with --autoplay: play levels A to B (1-based) in order, one try each,\n"
+           "                         then quit; the player's saved level stays where it was\n"
            "\n"
            "time:\n"
            "  --frames N             stop after N frames\n"
-           "  --fixed-dt S           every frame lasts S seconds (deterministic; the default offscreen\n"
-           "                         and headless is 1/60)\n"
+           "  --fixed-dt S           every frame lasts S seconds, at most " + SecondsText(LongestFrameSeconds) + " (deterministic; the default\n"
+           "                         offscreen and headless is 1/60)\n"
            "  --seed N               seed of the game's random numbers\n"
            "\n"
            "files:\n"
            "  --data-dir DIR         prefs, cache and reports (default: the per-user data folder)\n"
            "  --screenshot FILE      PNG of the last frame\n"
-           "  --screenshot-dir DIR   with --screenshot-every N: a PNG every N frames\n"
+           "  --screenshot-dir DIR   with --screenshot-every N: a PNG every N frames (the frames of an\n"
+           "                         earlier run in DIR are removed first)\n"
            "  --screenshot-every N\n"
            "  --summary FILE         JSON with one entry per level played\n"
            "  --help                 this text\n";
@@ -78,12 +88,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args)
     bool headless = false, offscreen = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string v;
         auto value = [&](std::string& out) {
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
             out = args[++i];
             return true;
         };
-        std::string v;
+        // An empty path would quietly mean the default; it is a mistake in the command line instead.
+        auto path = [&](std::filesystem::path& out, const char* needs) -> std::optional<std::string> {
+            if (!value(v)) return arg + " needs " + needs;
+            if (v.empty()) return arg + " needs " + needs + ", got an empty one";
+            out = v;
+            return std::nullopt;
+        };
         if (arg == "--help" || arg == "-h") {
             o.help = true;
         } else if (arg == "--headless") {
@@ -106,8 +123,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--fixed-dt") {
             double s = 0;
             if (!value(v)) return fail("--fixed-dt needs seconds per frame, e.g. 0.0166667");
-            if (!ParseSeconds(v, s) || s <= 0 || s > 1)
-                return fail("--fixed-dt takes seconds above 0 and at most 1, got \"" + v + "\"");
+            if (!ParseSeconds(v, s) || s <= 0 || s > LongestFrameSeconds)
+                return fail("--fixed-dt takes seconds above 0 and at most " + SecondsText(LongestFrameSeconds) +
+                            " (the game's longest frame), got \"" + v + "\"");
             o.fixedDt = s;
         } else if (arg == "--seed") {
             std::uint32_t n = 0;
@@ -115,21 +133,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args)
             if (!ParseNumber(v, n)) return fail("--seed takes a whole number from 0 to 4294967295, got \"" + v + "\"");
             o.seed = n;
         } else if (arg == "--data-dir") {
-            if (!value(v)) return fail("--data-dir needs a folder");
-            o.dataDir = v;
+            if (auto error = path(o.dataDir, "a folder")) return fail(*error);
         } else if (arg == "--screenshot") {
-            if (!value(v)) return fail("--screenshot needs a file name");
-            o.screenshot = v;
+            if (auto error = path(o.screenshot, "a file name")) return fail(*error);
         } else if (arg == "--screenshot-dir") {
-            if (!value(v)) return fail("--screenshot-dir needs a folder");
-            o.screenshotDir = v;
+            if (auto error = path(o.screenshotDir, "a folder")) return fail(*error);
         } else if (arg == "--screenshot-every") {
             if (!value(v)) return fail("--screenshot-every needs a number of frames");
             if (!ParseNumber(v, o.screenshotEvery) || o.screenshotEvery < 1)
                 return fail("--screenshot-every takes a whole number of at least 1, got \"" + v + "\"");
         } else if (arg == "--summary") {
-            if (!value(v)) return fail("--summary needs a file name");
-            o.summary = v;
+            if (auto error = path(o.summary, "a file name")) return fail(*error);
         } else {
             return fail("unknown option \"" + arg + "\" (see --help)");
         }
