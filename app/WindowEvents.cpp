@@ -7,7 +7,6 @@
 
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
-#include "engine/render/GraphicsContext.h"
 
 namespace app {
 
@@ -37,9 +36,14 @@ std::optional<engine::Key> ToKey(SDL_Keycode code)
 
 } // namespace
 
+WindowEvents::WindowEvents(engine::GraphicsContext& context)
+    : _geometry([&context] { return WindowGeometry{context.WindowSize(), context.DrawableSize(), context.PixelDensity()}; })
+{
+}
+
 void WindowEvents::SyncScreenSize(engine::World& world)
 {
-    const engine::PixelSize size = _context.DrawableSize();
+    const engine::PixelSize size = _geometry().drawable;
     world.System<engine::Input>().SetScreenSize(
         {static_cast<float>(std::max(size.width, 1)), static_cast<float>(std::max(size.height, 1))});
 }
@@ -68,9 +72,10 @@ void WindowEvents::ReleaseFinger(std::int64_t sdlFinger)
 bool WindowEvents::Pump(engine::World& world)
 {
     engine::Input& input = world.System<engine::Input>();
-    const engine::PixelSize window = _context.WindowSize();
-    const engine::PixelSize drawable = _context.DrawableSize();
-    const float density = _context.PixelDensity();
+    const WindowGeometry geometry = _geometry();
+    const engine::PixelSize window = geometry.window;
+    const engine::PixelSize drawable = geometry.drawable;
+    const float density = geometry.density;
     // Window coordinates (top-left, points) to input pixels (bottom-left).
     auto mousePixels = [&](int x, int y) {
         return engine::Vector2{static_cast<float>(x) * density, static_cast<float>(window.height - y) * density};

@@ -102,8 +102,12 @@ void PlayerDragInput::Update()
         else
             _activeFinger.reset(); // its touch vanished without a finger-up: no axis from it this frame
     }
-    // The mouse path is read only when the finger gave nothing, so its recorded x may lag behind.
-    if (!reading && _pointerActive) reading = Read(_pointerPreviousX, input.MousePosition().x);
+    // The mouse path is read only when the finger gave nothing, but its x is recorded every frame:
+    // the mouse is also the simulated finger, and an x left at the press point would replay the
+    // whole drag as soon as the mouse stops.
+    const float mouseX = input.MousePosition().x;
+    if (!reading && _pointerActive) reading = Read(_pointerPreviousX, mouseX);
+    if (_pointerActive) _pointerPreviousX = mouseX;
     _moveAxis = reading.value_or(0.0f);
 }
 

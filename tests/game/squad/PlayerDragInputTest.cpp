@@ -189,6 +189,10 @@ TEST_F(PlayerDragInputTest, TheMouseDragsThroughItsSimulatedFinger)
     EXPECT_FLOAT_EQ(Axis(), 0);
     MoveMouse(100);
     EXPECT_FLOAT_EQ(Still(), 0.5f);
+    EXPECT_FLOAT_EQ(Still(), 0) << "a mouse held still after a drag gives nothing, not the drag again";
+    MoveMouse(-40);
+    EXPECT_FLOAT_EQ(Still(), -0.2f);
+    EXPECT_FLOAT_EQ(Still(), 0);
     Mouse(700, false);
     EXPECT_FLOAT_EQ(Still(), 0) << "releasing the button ends the drag, its movement included";
     Mouse(900, false);
@@ -207,8 +211,7 @@ TEST_F(PlayerDragInputTest, TheMousePathReadsOnlyWhenTheFingerGaveNothing)
     Move(5, -100);
     MoveMouse(50);
     EXPECT_FLOAT_EQ(Still(), -0.5f) << "the finger's reading wins";
-    EXPECT_FLOAT_EQ(Still(), 0.25f) << "the mouse kept its old x, so its 50 px show up now";
-    EXPECT_FLOAT_EQ(Still(), 0);
+    EXPECT_FLOAT_EQ(Still(), 0) << "the mouse's 50 px were that frame's, not this one's";
 
     Mouse(800, false);
     EXPECT_FLOAT_EQ(Still(), 0) << "released: the pointer is inactive";
