@@ -77,7 +77,7 @@ void FreeRoutineFrame(void* frame, std::size_t size) noexcept
     if (frame == nullptr) return;
     const std::size_t cls = SizeClass(size);
     if (cls == ClassCount) {
-        ::operator delete(frame, size);
+        ::operator delete(frame); // unsized: clang builds without -fsized-deallocation
         return;
     }
     FrameClass& c = g_classes[cls];
