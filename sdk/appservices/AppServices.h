@@ -60,7 +60,6 @@ struct App {
 struct AnalyticsParameter {
     std::string name;
     int64_t value = 0;
-    bool operator==(const AnalyticsParameter&) const = default;
 };
 
 class IAnalytics {
