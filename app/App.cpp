@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "app/AdOverlayView.h"
 #include "app/AudioOutput.h"
 #include "app/Autopilot.h"
 #include "app/FramePacer.h"
@@ -27,6 +28,7 @@
 #include "engine/render/SceneRenderer.h"
 #include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameBoot.h"
+#include "sdk/ads/LocalAdNetwork.h"
 
 namespace app {
 
@@ -137,6 +139,7 @@ bool ClearOldFrames(const std::filesystem::path& folder)
 class AppRun {
 public:
     explicit AppRun(AppOptions options) : _o(std::move(options)) {}
+    ~AppRun() { sdk::ads::SetCurrent(nullptr); } // the network goes with the run, after the World
 
     std::optional<int> Prepare();
     std::optional<int> CreateContext();
@@ -152,6 +155,7 @@ private:
     AppOptions _o;
     bool _fallback = false;
     std::unique_ptr<engine::GraphicsContext> _context;
+    std::shared_ptr<sdk::ads::LocalAdNetwork> _ads;
     std::unique_ptr<engine::World> _world; // made once the data folder is set
     std::unique_ptr<engine::SceneRenderer> _renderer;
     std::unique_ptr<WindowEvents> _events;
@@ -264,6 +268,11 @@ std::optional<int> AppRun::StartGame()
         Say("level " + std::to_string(r.level) + (r.won ? " won" : " lost"));
     };
     _hooks.emplace(*_world, _levels);
+
+    // The ads stand in for the platform's from the start, so the game finds them when it boots.
+    _ads = std::make_shared<sdk::ads::LocalAdNetwork>();
+    sdk::ads::SetCurrent(_ads);
+    AdOverlayView::Install(*_world, _ads);
 
     game::BootOptions boot;
     if (_o.autoplay && _o.HasLevelRange()) boot.levelRun = game::LevelRun::Of(_o.firstLevel - 1, _o.lastLevel - 1);

@@ -1,0 +1,212 @@
+// The ads over the game: a full-screen ad takes the player's taps from the game's own buttons and
+// closes under a tap on its close button; each overlay drawn offscreen, written as a picture to
+// the build folder (ad-overlays/) and checked where its "Test Ad" label and buttons lie.
+#include "app/AdOverlayView.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e/GameplayFixture.h"
+#include "engine/render/GraphicsContext.h"
+#include "engine/render/SceneRenderer.h"
+#include "game/scenes/GameplayScreens.h"
+#include "sdk/ads/ScriptedAds.h"
+
+namespace {
+
+using sdk::ads::AdButtonAction;
+using sdk::ads::AdPanelKind;
+using sdk::ads::ScriptedAds;
+
+std::shared_ptr<sdk::ads::IInterstitialAd> LoadInterstitial(ScriptedAds& ads)
+{
+    std::shared_ptr<sdk::ads::IInterstitialAd> loaded;
+    ads.LoadInterstitial(sdk::ads::sample_units::Interstitial, {},
+                         [&loaded](std::shared_ptr<sdk::ads::IInterstitialAd> ad, std::optional<sdk::ads::AdError>) {
+                             loaded = std::move(ad);
+                         });
+    ads.Pump();
+    return loaded;
+}
+
+class AdOverlayInGameTest : public game::e2e::GameplayFixture {
+protected:
+    void SetUp() override
+    {
+        GameplayFixture::SetUp();
+        Boot();
+        view = &app::AdOverlayView::Install(*world, ads);
+    }
+    void TapAt(engine::Vector2 pixels)
+    {
+        engine::Input& input = world->System<engine::Input>();
+        input.InjectTouch(0, engine::TouchPhase::Began, pixels);
+        input.InjectTouch(0, engine::TouchPhase::Ended, pixels);
+        Step(2, game::e2e::Frame);
+    }
+
+    std::shared_ptr<ScriptedAds> ads = std::make_shared<ScriptedAds>();
+    app::AdOverlayView* view = nullptr;
+};
+
+TEST_F(AdOverlayInGameTest, AFullScreenAdTakesTheTapsUntilItsCloseButtonIsTapped)
+{
+    ASSERT_TRUE(StepUntil([this] { return Showing(game::screen_names::FightButton) && !Showing("LoadingPanel"); }, 5));
+    const auto ad = LoadInterstitial(*ads);
+    ASSERT_TRUE(ad);
+    std::atomic<int> closed{0};
+    ad->Events().Closed.Add([&closed] { ++closed; });
+    ad->Show();
+    Step(1, game::e2e::Frame);
+    ASSERT_TRUE(view->Shown().Shows(AdPanelKind::Interstitial));
+
+    ASSERT_TRUE(Tap(game::screen_names::FightButton));
+    StepSeconds(0.2);
+    EXPECT_FALSE(Root().IsFightActive()) << "the tap went through the ad to the game";
+
+    const sdk::ads::AdButton* close = view->Shown().Find(AdButtonAction::Close);
+    ASSERT_NE(close, nullptr);
+    TapAt(view->PixelsOf(close->rect));
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_TRUE(view->Shown().Empty());
+
+    ASSERT_TRUE(Tap(game::screen_names::FightButton));
+    EXPECT_TRUE(StepUntil([this] { return Root().IsFightActive(); }, 1)) << "the game's button works again";
+}
+
+TEST_F(AdOverlayInGameTest, ATapThatEndsOffTheButtonPressesNothing)
+{
+    const auto ad = LoadInterstitial(*ads);
+    ad->Show();
+    Step(1, game::e2e::Frame);
+    const sdk::ads::AdButton* close = view->Shown().Find(AdButtonAction::Close);
+    ASSERT_NE(close, nullptr);
+    engine::Input& input = world->System<engine::Input>();
+    input.InjectTouch(0, engine::TouchPhase::Began, view->PixelsOf(close->rect));
+    input.InjectTouch(0, engine::TouchPhase::Ended, {540, 960});
+    Step(2, game::e2e::Frame);
+    EXPECT_TRUE(view->Shown().Shows(AdPanelKind::Interstitial));
+}
+
+TEST_F(AdOverlayInGameTest, TheViewMovesTheNetworksClockByRealTime)
+{
+    const double before = ads->Now();
+    world->time().timeScale = 0; // a paused game: ads count down all the same
+    StepSeconds(1);
+    EXPECT_NEAR(ads->Now() - before, 1.0, 0.02);
+    world->time().timeScale = 1;
+}
+
+// ---- the overlays as drawn ----
+
+constexpr int WindowWidth = 360, WindowHeight = 640; // 9:16; the canvas is 1080 x 1920 units
+
+struct Overlay {
+    const char* name;
+    AdPanelKind kind;
+    std::function<void(ScriptedAds&, std::vector<std::shared_ptr<void>>&)> show;
+};
+
+TEST(AdOverlayPictureTest, EveryOverlayIsDrawnAndLabelledATestAd)
+{
+    engine::GraphicsOptions options;
+    options.width = WindowWidth;
+    options.height = WindowHeight;
+    options.offscreen = true;
+    options.msaaSamples = 4;
+    auto created = engine::GraphicsContext::Create(options);
+    if (!created) {
+        const char* ci = std::getenv("CI");
+        if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI always renders: " << created.Error();
+        GTEST_SKIP() << "no OpenGL ES 3 context on this machine: " << created.Error();
+    }
+    const std::unique_ptr<engine::GraphicsContext> context = std::move(created).Value();
+    engine::SceneRenderer renderer(*context);
+    const std::filesystem::path folder = std::filesystem::path(SQUADLANES_BINARY_DIR) / "ad-overlays";
+    std::filesystem::create_directories(folder);
+
+    using Keep = std::vector<std::shared_ptr<void>>;
+    const Overlay overlays[] = {
+        {"banner", AdPanelKind::Banner,
+         [](ScriptedAds& ads, Keep& keep) {
+             auto view = ads.CreateBannerView(sdk::ads::sample_units::Banner,
+                                              sdk::ads::AdSize::LandscapeAnchoredAdaptive(sdk::ads::AdSize::FullWidth),
+                                              sdk::ads::AdPosition::Bottom);
+             view->Load({});
+             keep.push_back(view);
+         }},
+        {"interstitial", AdPanelKind::Interstitial,
+         [](ScriptedAds& ads, Keep& keep) {
+             auto ad = LoadInterstitial(ads);
+             ad->Show();
+             keep.push_back(ad);
+         }},
+        {"rewarded", AdPanelKind::Rewarded,
+         [](ScriptedAds& ads, Keep& keep) {
+             ads.LoadRewarded(sdk::ads::sample_units::Rewarded, {},
+                              [&keep](std::shared_ptr<sdk::ads::IRewardedAd> ad, std::optional<sdk::ads::AdError>) {
+                                  ad->Show([](const sdk::ads::Reward&) {});
+                                  keep.push_back(ad);
+                              });
+             ads.Pump();
+             ads.Pump(1.5);
+         }},
+        {"native_overlay", AdPanelKind::NativeOverlay,
+         [](ScriptedAds& ads, Keep& keep) {
+             ads.LoadNativeOverlay(sdk::ads::sample_units::NativeOverlay, {}, {},
+                                   [&keep](std::shared_ptr<sdk::ads::INativeOverlayAd> ad, std::optional<sdk::ads::AdError>) {
+                                       ad->RenderTemplate(sdk::ads::NativeTemplateStyle::Medium, sdk::ads::AdPosition::Top);
+                                       ad->Show();
+                                       keep.push_back(ad);
+                                   });
+             ads.Pump();
+         }},
+        {"consent_form", AdPanelKind::ConsentForm,
+         [](ScriptedAds& ads, Keep&) {
+             ads.ScriptConsent({true, std::nullopt, std::nullopt, 0});
+             ads.Consent().Update({}, [&ads](std::optional<sdk::ads::FormError>) {
+                 ads.Consent().LoadAndShowConsentFormIfRequired({});
+             });
+             ads.Pump();
+         }},
+    };
+    for (const Overlay& overlay : overlays) {
+        SCOPED_TRACE(overlay.name);
+        engine::World world;
+        const engine::PixelSize drawable = context->DrawableSize();
+        world.System<engine::Input>().SetScreenSize({static_cast<float>(drawable.width), static_cast<float>(drawable.height)});
+        auto ads = std::make_shared<ScriptedAds>();
+        std::vector<std::shared_ptr<void>> keep;
+        overlay.show(*ads, keep);
+        app::AdOverlayView& view = app::AdOverlayView::Install(world, ads);
+        world.Step(1.0 / 60.0);
+        renderer.Draw(world);
+        ASSERT_TRUE(context->WritePng((folder / (std::string(overlay.name) + ".png")).string()));
+        ASSERT_TRUE(view.Shown().Shows(overlay.kind));
+
+        // The amber label's left margin, clear of its text, shows the label's colour.
+        const engine::Bitmap frame = context->ReadPixels();
+        const float scale = static_cast<float>(drawable.width) / 1080.0f;
+        const sdk::ads::AdShape* badge = nullptr;
+        for (const sdk::ads::AdShape& shape : view.Shown().shapes)
+            if (shape.text == "Test Ad") badge = &shape;
+        if (overlay.kind == AdPanelKind::ConsentForm) {
+            EXPECT_EQ(badge, nullptr);
+            continue;
+        }
+        ASSERT_NE(badge, nullptr);
+        const int x = static_cast<int>((badge->rect.x + badge->rect.height * 0.2f) * scale);
+        const int y = static_cast<int>((badge->rect.y + badge->rect.height * 0.5f) * scale);
+        const engine::Rgba8 pixel = frame.At(x, y);
+        EXPECT_GT(pixel.r, 200) << "at " << x << "," << y;
+        EXPECT_GT(pixel.g, 150);
+        EXPECT_LT(pixel.b, 110);
+    }
+}
+
+} // namespace
