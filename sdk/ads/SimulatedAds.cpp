@@ -351,6 +351,11 @@ void SimulatedAds::ScheduleImpression(std::uint64_t id)
 
 void SimulatedAds::Advance(double seconds)
 {
+    if (std::this_thread::get_id() == _thread->Id()) {
+        // The batch this thread runs is what Advance waits for: it would wait for itself.
+        engine::Log::Error("ads: Advance was called from inside an ad callback; it belongs to the driving thread");
+        return;
+    }
     {
         std::lock_guard lock(_state->mutex);
         _state->now += std::max(0.0, seconds);
