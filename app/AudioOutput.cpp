@@ -1,10 +1,11 @@
 #include "app/AudioOutput.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <string>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
@@ -14,63 +15,67 @@ namespace app {
 
 namespace {
 
-// Keeps loud moments from clipping harshly: linear up to the knee, then bends towards 1.
-float SoftClip(float x)
+constexpr int ChunkFrames = 1024;    // about 23 ms of latency at 44.1 kHz
+constexpr int MusicFadeInMs = 250;   // a scene's music comes in softly
+constexpr int StopFadeMs = 15;       // a stopped effect fades this fast, which avoids a click
+
+bool IsMusicFile(const std::filesystem::path& path) { return path.stem().string().rfind("music_", 0) == 0; }
+
+int ToMixVolume(float volume)
 {
-    constexpr float knee = 0.85f;
-    const float a = std::fabs(x);
-    if (a <= knee) return x;
-    const float over = (a - knee) / (1.0f - knee);
-    const float bent = knee + (1.0f - knee) * over / (1.0f + over);
-    return x < 0 ? -bent : bent;
+    return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
 
-class DeviceLock {
-public:
-    explicit DeviceLock(SDL_AudioDeviceID device) : _device(device)
-    {
-        if (_device) SDL_LockAudioDevice(_device);
+// The length of a WAV file without a mixer, for silent runs: they need the same clip lengths.
+float WavSeconds(const std::filesystem::path& path, std::string& error)
+{
+    SDL_AudioSpec spec{};
+    Uint8* buffer = nullptr;
+    Uint32 bytes = 0;
+    if (SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &bytes) == nullptr) {
+        error = SDL_GetError();
+        return -1;
     }
-    ~DeviceLock()
-    {
-        if (_device) SDL_UnlockAudioDevice(_device);
+    SDL_FreeWAV(buffer);
+    const auto frameBytes = static_cast<float>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+    if (frameBytes <= 0 || spec.freq <= 0) {
+        error = "no audio format";
+        return -1;
     }
-    DeviceLock(const DeviceLock&) = delete;
-    DeviceLock& operator=(const DeviceLock&) = delete;
-
-private:
-    SDL_AudioDeviceID _device;
-};
+    return static_cast<float>(bytes) / frameBytes / static_cast<float>(spec.freq);
+}
 
 } // namespace
+
+void AudioOutput::ChunkDeleter::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+
+void AudioOutput::MusicDeleter::operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
 
 AudioOutput::AudioOutput(bool silent)
 {
     if (silent) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        engine::Log::Info(std::string("AudioOutput: no audio (") + SDL_GetError() + "); playing silently");
+        engine::Log::Warning(std::string("AudioOutput: no audio (") + SDL_GetError() + "); the game plays without sound");
         return;
     }
     _audioStarted = true;
-    SDL_AudioSpec want{};
-    want.freq = SampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = &AudioOutput::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    _device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);   // SDL converts to the device's format
-    if (_device == 0) {
-        engine::Log::Info(std::string("AudioOutput: no audio device (") + SDL_GetError() + "); playing silently");
+    if (Mix_OpenAudioDevice(SampleRate, AUDIO_S16SYS, 2, ChunkFrames, nullptr, SDL_AUDIO_ALLOW_ANY_CHANGE) != 0) {
+        engine::Log::Warning(std::string("AudioOutput: no audio device (") + Mix_GetError() +
+                             "); the game plays without sound");
         return;
     }
-    SDL_PauseAudioDevice(_device, 0);
+    _open = true;
+    _channelVoice.assign(static_cast<std::size_t>(Mix_AllocateChannels(MixChannels)), 0);
 }
 
 AudioOutput::~AudioOutput()
 {
-    if (_device) SDL_CloseAudioDevice(_device);
+    if (_open) {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        _clips.clear(); // the mixer's objects go before the mixer
+        Mix_CloseAudio();
+    }
     if (_audioStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -87,112 +92,119 @@ int AudioOutput::LoadClips(const std::filesystem::path& folder)
     std::sort(files.begin(), files.end());
     int loaded = 0;
     for (const auto& path : files) {
-        SDL_AudioSpec spec{};
-        Uint8* buffer = nullptr;
-        Uint32 length = 0;
-        if (SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length) == nullptr) {
-            engine::Log::Warning("AudioOutput: " + path.string() + ": " + SDL_GetError());
+        Clip clip;
+        float seconds = -1;
+        std::string problem;
+        if (!_open) {
+            seconds = WavSeconds(path, problem);
+        } else if (IsMusicFile(path)) {
+            clip.music.reset(Mix_LoadMUS(path.string().c_str()));
+            if (clip.music) seconds = static_cast<float>(Mix_MusicDuration(clip.music.get()));
+            else problem = Mix_GetError();
+        } else {
+            clip.chunk.reset(Mix_LoadWAV(path.string().c_str()));
+            int frequency = 0, channels = 0;
+            Uint16 format = 0;
+            if (clip.chunk && Mix_QuerySpec(&frequency, &format, &channels) != 0) {
+                const int frameBytes = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+                seconds = static_cast<float>(clip.chunk->alen) / static_cast<float>(frameBytes * frequency);
+            } else {
+                problem = Mix_GetError();
+            }
+        }
+        if (seconds < 0) {
+            engine::Log::Warning("AudioOutput: " + path.string() + ": " + (problem.empty() ? "unknown length" : problem));
             continue;
         }
-        SDL_AudioCVT cvt;
-        if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, 2, SampleRate) < 0) {
-            engine::Log::Warning("AudioOutput: " + path.string() + " cannot be converted: " + SDL_GetError());
-            SDL_FreeWAV(buffer);
-            continue;
-        }
-        std::vector<Uint8> work(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(cvt.len_mult, 1)));
-        std::memcpy(work.data(), buffer, length);
-        SDL_FreeWAV(buffer);
-        cvt.buf = work.data();
-        cvt.len = static_cast<int>(length);
-        if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
-            engine::Log::Warning("AudioOutput: " + path.string() + " cannot be converted: " + SDL_GetError());
-            continue;
-        }
-        const int bytes = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
-        auto clip = std::make_shared<Clip>();
-        clip->samples.resize(static_cast<std::size_t>(bytes) / sizeof(float));
-        std::memcpy(clip->samples.data(), work.data(), clip->samples.size() * sizeof(float));
-        clip->frames = clip->samples.size() / 2;
-        {
-            DeviceLock lock(_device);
-            _clips.push_back(clip);
-        }
-        engine::AudioClipLibrary::Register(path.stem().string(),
-                                           static_cast<float>(clip->frames) / static_cast<float>(SampleRate),
-                                           static_cast<std::uint32_t>(_clips.size()));
+        _clips.push_back(std::move(clip));
+        engine::AudioClipLibrary::Register(path.stem().string(), seconds, static_cast<std::uint32_t>(_clips.size()));
         ++loaded;
     }
     return loaded;
 }
 
+const AudioOutput::Clip* AudioOutput::ClipOf(const engine::AudioVoice& voice) const
+{
+    if (!voice.clip || voice.clip->mixerId == 0 || voice.clip->mixerId > _clips.size()) return nullptr;
+    return &_clips[voice.clip->mixerId - 1];
+}
+
 void AudioOutput::Update(engine::World& world)
 {
+    if (!_open) return;
     _wanted.clear();
     if (auto* system = world.FindSystem<engine::AudioSystem>()) system->CollectVoices(_wanted);
-    DeviceLock lock(_device);
-    for (Voice& v : _voices) v.seen = false;
-    for (const engine::AudioVoice& wanted : _wanted) {
-        if (!wanted.clip || wanted.clip->mixerId == 0 || wanted.clip->mixerId > _clips.size()) continue;
-        auto it = std::find_if(_voices.begin(), _voices.end(), [&](const Voice& v) { return v.id == wanted.id; });
-        if (it == _voices.end()) {
-            Voice v;
-            v.id = wanted.id;
-            v.clip = _clips[wanted.clip->mixerId - 1];
-            v.cursor = std::min(static_cast<std::size_t>(std::max(wanted.position, 0.0) * SampleRate), v.clip->frames);
-            v.volume = wanted.volume;   // a new sound starts at its level at once
-            _voices.push_back(std::move(v));
-            it = _voices.end() - 1;
+    const engine::AudioVoice* music = nullptr;
+    for (const engine::AudioVoice& voice : _wanted)
+        if (const Clip* clip = ClipOf(voice); clip != nullptr && clip->music) {
+            music = &voice;
+            break;
         }
-        it->seen = true;
-        it->stopping = false;
-        it->target = wanted.volume;
-        it->loop = wanted.loop;
+    UpdateMusic(music);
+    UpdateEffects();
+}
+
+void AudioOutput::UpdateMusic(const engine::AudioVoice* wanted)
+{
+    if (wanted == nullptr) {
+        if (_musicVoice != 0) Mix_HaltMusic();
+        _musicVoice = 0;
+        return;
     }
-    for (Voice& v : _voices)
-        if (!v.seen) {
-            v.stopping = true;
-            v.target = 0;
+    // The level is set before a start too, so a silenced music never sounds for a moment.
+    Mix_VolumeMusic(ToMixVolume(wanted->volume));
+    if (wanted->id != _musicVoice) {
+        // Halting first keeps the next start from waiting on a fade.
+        Mix_HaltMusic();
+        _musicVoice = wanted->id;
+        if (Mix_FadeInMusic(ClipOf(*wanted)->music.get(), wanted->loop ? -1 : 0, MusicFadeInMs) != 0)
+            engine::Log::Warning(std::string("AudioOutput: the music does not play: ") + Mix_GetError());
+    }
+}
+
+void AudioOutput::UpdateEffects()
+{
+    auto listed = [this](std::uint64_t id) -> const engine::AudioVoice* {
+        for (const engine::AudioVoice& voice : _wanted)
+            if (voice.id == id) return &voice;
+        return nullptr;
+    };
+    // A channel whose voice the game stopped falls silent; one that played out is free again.
+    for (std::size_t ch = 0; ch < _channelVoice.size(); ++ch) {
+        if (_channelVoice[ch] == 0) continue;
+        const int channel = static_cast<int>(ch);
+        if (listed(_channelVoice[ch]) == nullptr) {
+            Mix_FadeOutChannel(channel, StopFadeMs);
+            _channelVoice[ch] = 0;
+        } else if (Mix_Playing(channel) == 0) {
+            _channelVoice[ch] = 0;
         }
-    // Without a device nothing advances the voices: the ones the game stopped go at once.
-    if (_device == 0) std::erase_if(_voices, [](const Voice& v) { return v.stopping; });
+    }
+    // Each voice starts once: one that played out before the game stopped listing it stays over.
+    std::erase_if(_started, [&listed](std::uint64_t id) { return listed(id) == nullptr; });
+    for (const engine::AudioVoice& voice : _wanted) {
+        const Clip* clip = ClipOf(voice);
+        if (clip == nullptr || !clip->chunk || std::find(_started.begin(), _started.end(), voice.id) != _started.end())
+            continue;
+        _started.push_back(voice.id);
+        // A channel of our choosing gets its level before the first sample is mixed.
+        for (std::size_t ch = 0; ch < _channelVoice.size(); ++ch) {
+            const int channel = static_cast<int>(ch);
+            if (_channelVoice[ch] != 0 || Mix_Playing(channel) != 0) continue;
+            Mix_Volume(channel, ToMixVolume(voice.volume));
+            if (Mix_PlayChannel(channel, clip->chunk.get(), voice.loop ? -1 : 0) == channel) _channelVoice[ch] = voice.id;
+            break;
+        }
+    }
+    for (std::size_t ch = 0; ch < _channelVoice.size(); ++ch)
+        if (const engine::AudioVoice* voice = _channelVoice[ch] != 0 ? listed(_channelVoice[ch]) : nullptr)
+            Mix_Volume(static_cast<int>(ch), ToMixVolume(voice->volume));
 }
 
 std::size_t AudioOutput::VoiceCount() const
 {
-    DeviceLock lock(_device);
-    return _voices.size();
-}
-
-void AudioOutput::Callback(void* self, std::uint8_t* stream, int bytes)
-{
-    static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
-}
-
-// Runs on SDL's audio thread, which holds the device lock during the call.
-void AudioOutput::Mix(float* out, int frames)
-{
-    std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * 2, 0.0f);
-    const float step = 1.0f / static_cast<float>(std::max(frames, 1));
-    for (Voice& v : _voices) {
-        const Clip& clip = *v.clip;
-        const float start = v.volume, delta = v.target - v.volume;
-        for (int i = 0; i < frames; ++i) {
-            if (v.cursor >= clip.frames) {
-                if (!v.loop || clip.frames == 0) break;
-                v.cursor = 0;
-            }
-            const float gain = start + delta * step * static_cast<float>(i + 1);
-            out[2 * i] += clip.samples[2 * v.cursor] * gain;
-            out[2 * i + 1] += clip.samples[2 * v.cursor + 1] * gain;
-            ++v.cursor;
-        }
-        v.volume = v.target;
-    }
-    // A voice that played to its end stays (silent) until the game stops listing it; dropping it
-    // earlier would restart its tail on the next update.
-    std::erase_if(_voices, [](const Voice& v) { return v.stopping && v.volume <= 0.0f; });
-    for (int i = 0; i < frames * 2; ++i) out[i] = SoftClip(out[i]);
+    const auto effects = std::count_if(_channelVoice.begin(), _channelVoice.end(), [](std::uint64_t id) { return id != 0; });
+    return static_cast<std::size_t>(effects) + (_musicVoice != 0 ? 1 : 0);
 }
 
 } // namespace app

@@ -1,16 +1,22 @@
 #pragma once
-// Sound through SDL: decodes the WAV clips into one format, registers them in the engine's clip
-// library, and mixes what the World's AudioSources play (clip, loop, volume, play, stop and
-// overlapping one-shots) on SDL's audio thread. Without an audio device — or when asked to be
-// silent (offscreen and headless runs) — it keeps the same voices and plays nothing.
+// Sound through SDL_mixer: registers the clips of the sound folder in the engine's clip library and,
+// after each frame, makes the mixer play what the World's AudioSources play. Effects are decoded
+// into memory and each voice gets a mixer channel of its own, whose volume follows its source;
+// music ("music_*.wav") is streamed from its file on the mixer's one music track, looping while its
+// source loops. Without an audio device, or when asked to be silent (offscreen and headless runs,
+// which must stay deterministic), the clips are still registered with their lengths and nothing
+// plays. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
+
+struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace engine {
 class World;
@@ -20,47 +26,49 @@ namespace app {
 
 class AudioOutput {
 public:
-    static constexpr int SampleRate = 44100;   // frames per second of every decoded clip and of the mix
+    static constexpr int SampleRate = 44100; // frames per second of the mix
+    static constexpr int MixChannels = 32;   // effects that can sound at once; one more waits for a free channel
 
-    // Opens the default playback device unless `silent`; never fails (silent without a device).
+    // Opens the default playback device unless `silent`; never fails (silent without a device,
+    // which the log says once).
     explicit AudioOutput(bool silent);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    bool IsSilent() const { return _device == 0; }
+    bool IsSilent() const { return !_open; }
     // Loads every .wav in `folder` and registers it under its file name without the extension
-    // ("shot.wav" is the clip "shot"). Returns how many loaded; a file that fails is logged and skipped.
+    // ("click.wav" is the clip "click"); files named "music_*" are streamed. Returns how many
+    // loaded; a file that fails is logged and skipped.
     int LoadClips(const std::filesystem::path& folder);
 
-    // After each frame: starts, updates and stops voices to match the World's sources.
+    // After each frame: starts, re-levels and stops voices to match the World's sources.
     void Update(engine::World& world);
-    std::size_t VoiceCount() const;            // voices sounding (or fading out) now
+    std::size_t VoiceCount() const; // effects on a channel plus the music, as last updated
 
 private:
+    struct ChunkDeleter {
+        void operator()(Mix_Chunk* chunk) const;
+    };
+    struct MusicDeleter {
+        void operator()(Mix_Music* music) const;
+    };
     struct Clip {
-        std::vector<float> samples;            // interleaved stereo at SampleRate
-        std::size_t frames = 0;
-    };
-    struct Voice {
-        std::uint64_t id = 0;
-        std::shared_ptr<const Clip> clip;
-        std::size_t cursor = 0;                // frame of the clip to play next
-        float volume = 0;                      // now
-        float target = 0;                      // wanted; reached over one buffer to avoid clicks
-        bool loop = false;
-        bool stopping = false;                 // fading out; removed at zero
-        bool seen = false;
+        std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk; // an effect, in memory
+        std::unique_ptr<Mix_Music, MusicDeleter> music; // a music stream
     };
 
-    static void Callback(void* self, std::uint8_t* stream, int bytes);
-    void Mix(float* out, int frames);
+    const Clip* ClipOf(const engine::AudioVoice& voice) const;
+    void UpdateMusic(const engine::AudioVoice* wanted);
+    void UpdateEffects();
 
-    std::uint32_t _device = 0;                 // SDL_AudioDeviceID; 0 when silent
-    bool _audioStarted = false;
-    std::vector<std::shared_ptr<const Clip>> _clips;   // by mixer id - 1
-    std::vector<Voice> _voices;                // guarded by the device lock
-    std::vector<engine::AudioVoice> _wanted;   // reused each frame
+    bool _audioStarted = false;            // SDL's audio subsystem is ours to quit
+    bool _open = false;                    // the mixer has a device
+    std::vector<Clip> _clips;              // by mixer id - 1
+    std::vector<std::uint64_t> _channelVoice; // the voice id each channel plays, 0 when free
+    std::vector<std::uint64_t> _started;   // effect voices started and still listed by the game
+    std::uint64_t _musicVoice = 0;         // the voice on the music track, 0 when none
+    std::vector<engine::AudioVoice> _wanted; // reused each frame
 };
 
 } // namespace app

@@ -91,35 +91,55 @@ def write(name, samples, gain=0.8):
 
 
 # ---- effects ----
+# Each plays on a game event: bright and short, and told apart by its shape at once.
 
-def shot():
-    noise = Noise(1)
-    length = 0.11
-    phase = sweep_phase(1100, 180, length)
-    return render(length, lambda t: envelope(t, length, 0.001, 6) *
-                  (0.55 * square(phase(t), 0.3) + 0.45 * noise.next() * math.exp(-40 * t)))
-
-
-def hit():
-    noise = Noise(2)
-    length = 0.09
-    phase = sweep_phase(260, 70, length)
-    return render(length, lambda t: envelope(t, length, 0.001, 4) *
-                  (0.8 * sine(phase(t)) + 0.35 * noise.next() * math.exp(-60 * t)))
-
-
-def enemy_death():
-    noise = Noise(3)
-    length = 0.45
-    phase = sweep_phase(320, 70, length)
+def clone_add():
+    """The squad grew: an airy whoosh under a chime that climbs."""
+    noise = Noise(4)
+    length = 0.35
+    phase = sweep_phase(420, 1300, length)
+    low = [0.0]
 
     def voice(t):
-        wobble = 1.0 + 0.04 * sine(18 * t)
-        return envelope(t, length, 0.01, 3) * (0.6 * saw(phase(t) * wobble) + 0.25 * noise.next() * math.exp(-12 * t))
+        low[0] += 0.08 * (noise.next() - low[0])
+        swell = math.sin(math.pi * min(t / length, 1.0))
+        return swell * (0.7 * low[0] * 4.0 + 0.45 * sine(phase(t)) * envelope(t, length, 0.02, 2))
     return render(length, voice)
 
 
-def pickup():
+def clone_remove():
+    """A soldier lost: a quick knock and a two-note fall, short enough to repeat in a crowd."""
+    noise = Noise(2)
+    length = 0.22
+
+    def voice(t):
+        f = note("E5") if t < 0.07 else note("A4")
+        knock = 0.5 * noise.next() * math.exp(-70 * t)
+        return envelope(t, length, 0.001, 4) * (0.6 * square(f * t, 0.4) * 0.5 + 0.5 * triangle(f * t) + knock)
+    return render(length, voice)
+
+
+def gun_change():
+    """A new gun: a two-part mechanical clack, then a bright ping."""
+    noise = Noise(5)
+    length = 0.42
+
+    def voice(t):
+        clack = 0.0
+        for start in (0.0, 0.07):
+            u = t - start
+            if u >= 0:
+                clack += noise.next() * math.exp(-90 * u) * 0.8 + 0.4 * sine(900 * u) * math.exp(-60 * u)
+        u = t - 0.14
+        ping = 0.0
+        if u >= 0:
+            ping = envelope(u, 0.28, 0.002, 4) * (sine(note("A6") * u) + 0.35 * sine(2 * note("A6") * u))
+        return clack + 0.7 * ping
+    return render(length, voice)
+
+
+def bullet_change():
+    """New bullets: a quick sparkling arpeggio up."""
     notes = [note("C6"), note("E6"), note("G6"), note("C7")]
     step = 0.06
     length = step * len(notes) + 0.12
@@ -133,35 +153,12 @@ def pickup():
     return render(length, voice)
 
 
-def gate():
-    noise = Noise(4)
-    length = 0.35
-    phase = sweep_phase(420, 1300, length)
-    low = [0.0]
-
-    def voice(t):
-        # A breathy whoosh (smoothed noise) under a rising chime.
-        low[0] += 0.08 * (noise.next() - low[0])
-        swell = math.sin(math.pi * min(t / length, 1.0))
-        return swell * (0.7 * low[0] * 4.0 + 0.45 * sine(phase(t)) * envelope(t, length, 0.02, 2))
-    return render(length, voice)
-
-
 def click():
     length = 0.035
     return render(length, lambda t: envelope(t, length, 0.0005, 8) * (sine(1600 * t) + 0.3 * sine(3200 * t)))
 
 
-def coin():
-    length = 0.32
-
-    def voice(t):
-        f = note("B5") if t < 0.07 else note("E6")
-        return envelope(t, length, 0.002, 3) * (0.7 * square(f * t, 0.5) * 0.5 + 0.5 * sine(f * t))
-    return render(length, voice)
-
-
-def win():
+def level_complete():
     melody = [("C5", 0.0), ("E5", 0.12), ("G5", 0.24), ("C6", 0.36)]
     chord = [note("C5"), note("E5"), note("G5"), note("C6")]
     length = 1.5
@@ -179,7 +176,7 @@ def win():
     return render(length, voice)
 
 
-def lose():
+def level_fail():
     melody = [("G4", 0.0, 0.28), ("F#4", 0.3, 0.28), ("F4", 0.6, 0.28), ("E4", 0.9, 0.6)]
     length = 1.6
 
@@ -269,42 +266,46 @@ def music_menu():
 
 
 def music_gameplay():
+    """Eight bars at 120 bpm: the second half answers the first, so the loop does not nag."""
+    chords = GAME_CHORDS + GAME_CHORDS
+
     def bass(buffer, beat):
-        for bar, chord in enumerate(GAME_CHORDS):
+        for bar, chord in enumerate(chords):
             root = note(chord[0]) / 2
             for step in range(8):
                 f = root * (2 if step % 4 == 3 else 1)
                 add_note(buffer, (bar * 4 + step * 0.5) * beat, 0.4 * beat * 2,
-                         lambda u, f=f: 0.3 * envelope(u, 0.4, 0.004, 3) * (square(f * u, 0.4) * 0.5 + sine(f * u)))
+                         lambda u, f=f: 0.26 * envelope(u, 0.4, 0.004, 3) * (square(f * u, 0.4) * 0.4 + sine(f * u)))
 
     def lead(buffer, beat):
-        motif = [0, 2, 1, 2, 0, 1, 2, 1]
-        for bar, chord in enumerate(GAME_CHORDS):
+        motifs = ([0, 2, 1, 2, 0, 1, 2, 1], [2, 1, 0, 1, 2, 2, 1, 0])
+        for bar, chord in enumerate(chords):
             tones = [note(n) * 2 for n in chord]
+            motif = motifs[bar // 4]
             for step, index in enumerate(motif):
                 if bar % 2 == 1 and step >= 6:
                     continue   # a breath at the end of every other bar
                 f = tones[index]
                 add_note(buffer, (bar * 4 + step * 0.5) * beat, 0.3,
-                         lambda u, f=f: 0.12 * envelope(u, 0.3, 0.004, 4) * (square(f * u, 0.25) * 0.6 + triangle(f * u)))
+                         lambda u, f=f: 0.1 * envelope(u, 0.3, 0.004, 4) * (square(f * u, 0.25) * 0.5 + triangle(f * u)))
 
     def drums(buffer, beat):
         noise = Noise(9)
-        for b in range(16):
-            kick(buffer, b * beat, 0.8)
+        for b in range(32):
+            kick(buffer, b * beat, 0.7 if b % 2 == 0 else 0.45)
             if b % 2 == 1:
-                snare(buffer, b * beat, noise)
-            hat(buffer, (b + 0.5) * beat, noise)
+                snare(buffer, b * beat, noise, 0.28)
+            hat(buffer, (b + 0.5) * beat, noise, 0.08)
 
-    return loop(128, 4, [bass, lead, drums])
+    return loop(120, 8, [bass, lead, drums])
 
 
 def main():
     effects = {
-        "shot": (shot, 0.55), "hit": (hit, 0.7), "enemy_death": (enemy_death, 0.6),
-        "pickup": (pickup, 0.6), "gate": (gate, 0.6), "click": (click, 0.5),
-        "win": (win, 0.7), "lose": (lose, 0.65), "coin": (coin, 0.55),
-        "music_menu": (music_menu, 0.6), "music_gameplay": (music_gameplay, 0.6),
+        "clone_add": (clone_add, 0.6), "clone_remove": (clone_remove, 0.55), "gun_change": (gun_change, 0.6),
+        "bullet_change": (bullet_change, 0.6), "click": (click, 0.5),
+        "level_complete": (level_complete, 0.7), "level_fail": (level_fail, 0.65),
+        "music_menu": (music_menu, 0.5), "music_gameplay": (music_gameplay, 0.5),
     }
     for name, (make, gain) in effects.items():
         write(name, make(), gain)

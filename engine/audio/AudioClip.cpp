@@ -3,6 +3,7 @@
 #include "engine/platform/Log.h"
 
 #include <map>
+#include <set>
 
 namespace engine {
 namespace {
@@ -11,6 +12,12 @@ std::map<std::string, AudioClipPtr, std::less<>>& Clips()
 {
     static std::map<std::string, AudioClipPtr, std::less<>> clips;
     return clips;
+}
+
+std::set<std::string, std::less<>>& WarnedMissing()
+{
+    static std::set<std::string, std::less<>> names;
+    return names;
 }
 
 } // namespace
@@ -32,6 +39,14 @@ AudioClipPtr AudioClipLibrary::Find(std::string_view name)
     return it == Clips().end() ? nullptr : it->second;
 }
 
+AudioClipPtr AudioClipLibrary::FindOrWarnOnce(std::string_view name, std::string_view user)
+{
+    if (AudioClipPtr clip = Find(name)) return clip;
+    if (WarnedMissing().emplace(name).second)
+        Log::Warning(std::string(user) + ": no sound clip \"" + std::string(name) + "\"; it stays silent");
+    return nullptr;
+}
+
 bool AudioClipLibrary::Unregister(std::string_view name)
 {
     auto it = Clips().find(name);
@@ -40,7 +55,11 @@ bool AudioClipLibrary::Unregister(std::string_view name)
     return true;
 }
 
-void AudioClipLibrary::Clear() { Clips().clear(); }
+void AudioClipLibrary::Clear()
+{
+    Clips().clear();
+    WarnedMissing().clear();
+}
 
 std::size_t AudioClipLibrary::Count() { return Clips().size(); }
 

@@ -25,6 +25,9 @@ public:
     // Registers (or replaces) a clip and returns it. An empty name is refused (error, nullptr).
     static AudioClipPtr Register(std::string name, float lengthSeconds, std::uint32_t mixerId = 0);
     static AudioClipPtr Find(std::string_view name); // nullptr when unknown
+    // Find for a clip that `user` needs: an unknown name is said once (a warning naming `user` and the
+    // clip) and then stays quiet, however often it is asked for again, until Clear.
+    static AudioClipPtr FindOrWarnOnce(std::string_view name, std::string_view user);
     static bool Unregister(std::string_view name);
     static void Clear();
     static std::size_t Count();

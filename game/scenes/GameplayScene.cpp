@@ -20,6 +20,7 @@
 #include "game/core/LevelProgressionManager.h"
 #include "game/scenes/DeveloperAids.h"
 #include "game/scenes/SceneLayout.h"
+#include "game/scenes/SoundScreens.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/TemplatesEnemies.h"
 #include "game/screens/UIManager.h"
@@ -66,6 +67,7 @@ void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
     world.CreateObject("EffectFlashPlayer", nullptr, [](engine::GameObject& o) { o.AddComponent<EffectFlashPlayer>(); });
     world.CreateObject("WeaponVisualPoolManager", nullptr,
                        [](engine::GameObject& o) { o.AddComponent<WeaponVisualPoolManager>(); });
+    BuildSoundManager(world);
 }
 
 // ---- what the player sees around the lanes ----

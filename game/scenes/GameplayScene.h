@@ -2,7 +2,8 @@
 // The "Gameplay" scene, built in code from the game's components:
 //
 //   GlobalDataManager, EconomyManager, PlayerSquadManager (+ unlocks, selection), EnemyPoolManager,
-//   EffectFlashPlayer, WeaponVisualPoolManager   long-lived; a copy brought by a reload destroys itself
+//   EffectFlashPlayer, WeaponVisualPoolManager,
+//   SoundManager (SoundScreens.h)                 long-lived; a copy brought by a reload destroys itself
 //   Main Camera, Environment, Track, TrackEnd      the camera behind the squad, light, ground, lane strips,
 //                                                  the barrier and hedge where the track ends
 //   Gameplay      GameManager, LevelProgressionManager, LevelController, LaneLayout, EnemySpawner,

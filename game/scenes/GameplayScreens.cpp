@@ -5,10 +5,12 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "game/scenes/SoundScreens.h"
 #include "game/scenes/UiLayout.h"
 #include "game/screens/LevelCompleteUI.h"
 #include "game/screens/LevelFailedUI.h"
 #include "game/screens/LoadingController.h"
+#include "game/screens/PauseUIManager.h"
 #include "game/screens/SaveProblemNotice.h"
 #include "game/screens/UIManager.h"
 
@@ -230,6 +232,8 @@ UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& sett
                             SaveProblemNotice::Message, 36, {1, 0.85f, 0.4f, 1}, true, engine::TextAlignment::MiddleLeft);
         saveProblem.gameObject().SetActive(false);
         root.AddComponent<SaveProblemNotice>().notice = &saveProblem.gameObject();
+        // Last, so the open pause panel covers and blocks every other screen below the overlay.
+        PauseUIManager& pausePanel = BuildPausePanel(canvas);
 
         auto& ui = root.AddComponent<UIManager>();
         ui.loadingController = &loading;
@@ -241,6 +245,7 @@ UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& sett
         ui.levelFailedUI = &failed;
         ui.fightButton = &fight;
         ui.pauseButton = &pause;
+        ui.pauseUIManager = &pausePanel;
         manager = &ui;
     });
     return *manager;

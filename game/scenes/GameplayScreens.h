@@ -1,10 +1,12 @@
 #pragma once
 // The gameplay scene's screens, laid out as a portrait phone game on a 1080 x 1920 reference
 // canvas: the fight button at the bottom centre, pause at the top right, the win and lose
-// messages, the two result panels centred with their buttons, and the loading overlay above all.
+// messages, the two result panels centred with their buttons, the pause panel (SoundScreens.h)
+// over them, and the loading overlay above all.
 //
 // Button object names (the autopilot and the tests find buttons by them): "FightButton",
-// "PauseButton", "ClaimButton", "DoubleRewardButton", "RetryButton", "HomeButton", "SkipButton".
+// "PauseButton", "ClaimButton", "DoubleRewardButton", "RetryButton", "HomeButton", "SkipButton",
+// and the pause panel's "ResumeButton" and "PauseHomeButton".
 
 #include "engine/core/World.h"
 

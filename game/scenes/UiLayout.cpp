@@ -1,5 +1,6 @@
 #include "game/scenes/UiLayout.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/World.h"
@@ -83,6 +84,54 @@ engine::Image& CreateFillBar(engine::Transform& parent, std::string name, const 
     fillImage.fillMethod = engine::FillMethod::Horizontal;
     fillImage.SetFillAmount(fillAmount);
     return fillImage;
+}
+
+engine::Slider& CreateSlider(engine::Transform& parent, std::string name, const Place& place, float min, float max,
+                             engine::Color fill)
+{
+    const float height = place.size.y;
+    // The track is thinner than the slider's rect, so a finger need not land on the line itself.
+    engine::GameObject& object = CreateRect(parent, std::move(name), place);
+    engine::Image& touchArea = object.AddComponent<engine::Image>();
+    touchArea.color = {0, 0, 0, 0};
+    engine::Transform& t = object.transform();
+    engine::Image& track = CreatePanel(t, "Track", Place::At({0.5f, 0.5f}, {place.size.x, height * 0.3f}), palette::Track,
+                                       height * 0.15f);
+    track.raycastTarget = false;
+    engine::Image& fillImage = CreatePanel(track.transform(), "Fill", Place::Fill(), fill, height * 0.15f);
+    fillImage.raycastTarget = false;
+    engine::GameObject& handleArea = CreateRect(t, "HandleArea", Place::Fill());
+    engine::Image& handle = CreatePanel(handleArea.transform(), "Handle", Place::At({0, 0.5f}, {height, height}),
+                                        engine::Color::White(), height * 0.5f);
+    handle.raycastTarget = false;
+    handle.gameObject().GetComponent<engine::RectTransform>()->pivot = {0.5f, 0.5f};
+    engine::Image& knob = CreatePanel(handle.transform(), "Knob", Place::Fill(height * 0.18f), fill, height * 0.32f);
+    knob.raycastTarget = false;
+
+    auto& slider = object.AddComponent<engine::Slider>();
+    slider.fillRect = fillImage.gameObject().GetComponent<engine::RectTransform>();
+    slider.handleRect = handle.gameObject().GetComponent<engine::RectTransform>();
+    slider.SetMinValue(min);
+    slider.SetMaxValue(max);
+    slider.SetWholeNumbers(true);
+    slider.SetValueWithoutNotify(min);
+    return slider;
+}
+
+engine::Toggle& CreateToggle(engine::Transform& parent, std::string name, const Place& place, engine::Color mark)
+{
+    const float size = std::min(place.size.x, place.size.y);
+    engine::Image& box = CreatePanel(parent, std::move(name), place, engine::Color::White(), size * 0.22f);
+    engine::Image& rim = CreatePanel(box.transform(), "Rim", Place::Fill(size * 0.06f), palette::Track, size * 0.18f);
+    rim.raycastTarget = false;
+    engine::Image& inside = CreatePanel(rim.transform(), "Inside", Place::Fill(size * 0.04f), engine::Color::White(),
+                                        size * 0.15f);
+    inside.raycastTarget = false;
+    engine::Image& check = CreatePanel(box.transform(), "Mark", Place::Fill(size * 0.2f), mark, size * 0.12f);
+    check.raycastTarget = false;
+    auto& toggle = box.gameObject().AddComponent<engine::Toggle>();
+    toggle.graphic = &check;
+    return toggle;
 }
 
 } // namespace game::ui

@@ -55,6 +55,13 @@ engine::Button& CreateButton(engine::Transform& parent, std::string name, const 
 engine::Image& CreateFillBar(engine::Transform& parent, std::string name, const Place& place, engine::Color track,
                              engine::Color fill, float fillAmount);
 
+// A horizontal slider from `min` to `max` in whole steps: a rounded track that takes the drag, a fill
+// up to the value and a round handle riding on it. The value starts at `min`.
+engine::Slider& CreateSlider(engine::Transform& parent, std::string name, const Place& place, float min, float max,
+                             engine::Color fill);
+// A check box: a rounded box that takes the tap and, while the toggle is on, a filled mark inside it.
+engine::Toggle& CreateToggle(engine::Transform& parent, std::string name, const Place& place, engine::Color mark);
+
 // Colours shared by the screens.
 namespace palette {
 inline constexpr engine::Color Ink{0.11f, 0.13f, 0.2f, 1};

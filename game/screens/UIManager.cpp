@@ -10,6 +10,7 @@
 #include "game/screens/LevelCompleteUI.h"
 #include "game/screens/LevelFailedUI.h"
 #include "game/screens/LoadingController.h"
+#include "game/screens/PauseUIManager.h"
 #include "game/screens/RewardedAdFlow.h"
 
 namespace game {
@@ -66,8 +67,11 @@ void UIManager::OnFightButtonClicked()
     EventManager::TriggerFightStarted();
 }
 
-// The pause panel comes with the settings and sound screens; until then the press only sounds.
-void UIManager::OnPauseButtonClicked() { EventManager::TriggerUiButtonClicked(); }
+void UIManager::OnPauseButtonClicked()
+{
+    EventManager::TriggerUiButtonClicked();
+    if (PauseUIManager* pause = pauseUIManager.Get()) pause->Show();
+}
 
 // ---- result sequence ----
 
