@@ -6,6 +6,11 @@ sample. The output is deterministic (noise comes from a fixed linear congruentia
 so running it again reproduces the committed files byte for byte.
 
     python3 content/audio/make_sounds.py
+
+The game finds each clip by its file name (game/scenes/SoundScreens.h names them): click (any
+button), clone_add and clone_remove (the squad grew or shrank), gun_change, bullet_change,
+level_complete and level_fail (the jingles), and the loops music_menu and music_gameplay. Files
+named music_* are streamed as music; the others are effects held in memory.
 """
 
 import math
