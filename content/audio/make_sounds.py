@@ -244,8 +244,11 @@ GAME_CHORDS = [["A3", "C4", "E4"], ["F3", "A3", "C4"], ["C4", "E4", "G4"], ["G3"
 
 
 def music_menu():
+    """Eight calm bars at 100 bpm: a pad, an arpeggio that turns round in the second half, a soft beat."""
+    chords = MENU_CHORDS + MENU_CHORDS
+
     def pad(buffer, beat):
-        for bar, chord in enumerate(MENU_CHORDS):
+        for bar, chord in enumerate(chords):
             start, dur = bar * 4 * beat, 4 * beat
             for name in chord:
                 f = note(name)
@@ -253,8 +256,10 @@ def music_menu():
                          max(0.0, 1.0 - max(0.0, u - d) / 0.3) * (triangle(f * u) + 0.4 * sine(f * 2.002 * u)))
 
     def arpeggio(buffer, beat):
-        for bar, chord in enumerate(MENU_CHORDS):
+        for bar, chord in enumerate(chords):
             tones = [note(n) * 2 for n in chord] + [note(chord[1]) * 2]
+            if bar >= 4:
+                tones = list(reversed(tones))
             for step in range(8):
                 f = tones[step % len(tones)]
                 add_note(buffer, (bar * 4 + step * 0.5) * beat, 0.45,
@@ -262,12 +267,12 @@ def music_menu():
 
     def drums(buffer, beat):
         noise = Noise(7)
-        for b in range(16):
+        for b in range(32):
             if b % 2 == 0:
                 kick(buffer, b * beat, 0.45)
             hat(buffer, (b + 0.5) * beat, noise, 0.06)
 
-    return loop(100, 4, [pad, arpeggio, drums])
+    return loop(100, 8, [pad, arpeggio, drums])
 
 
 def music_gameplay():
@@ -310,7 +315,7 @@ def main():
         "clone_add": (clone_add, 0.6), "clone_remove": (clone_remove, 0.55), "gun_change": (gun_change, 0.6),
         "bullet_change": (bullet_change, 0.6), "click": (click, 0.5),
         "level_complete": (level_complete, 0.7), "level_fail": (level_fail, 0.65),
-        "music_menu": (music_menu, 0.5), "music_gameplay": (music_gameplay, 0.5),
+        "music_menu": (music_menu, 0.4), "music_gameplay": (music_gameplay, 0.4),
     }
     for name, (make, gain) in effects.items():
         write(name, make(), gain)
