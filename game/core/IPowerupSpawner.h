@@ -20,6 +20,8 @@ public:
     // A started lane of `entries` at the pose; nullptr, after the spawner's own warning, without a lane template.
     virtual engine::GameObject* SpawnLane(const LevelConfig& config, const std::vector<LanePowerupEntry>& entries,
                                           engine::Vector3 position, engine::Quaternion rotation) = 0;
+    // Hands a single pickup made by Spawn the event's values (its kind's ApplyConfig).
+    virtual void ConfigurePowerup(engine::GameObject& pickup, const LevelConfig::LevelEvent& levelEvent) = 0;
 };
 
 } // namespace game

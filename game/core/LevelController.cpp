@@ -186,7 +186,8 @@ void LevelController::PlacePowerup(const LevelConfig::LevelEvent& levelEvent, co
         return;
     }
     const engine::Transform& pose = anchor->transform();
-    spawner->Spawn(prefab, pose.GetPosition(), pose.GetRotation());
+    if (engine::GameObject* pickup = spawner->Spawn(prefab, pose.GetPosition(), pose.GetRotation()))
+        spawner->ConfigurePowerup(*pickup, levelEvent);
 }
 
 void LevelController::QueuePowerupLane(const LevelConfig::LevelEvent& levelEvent)

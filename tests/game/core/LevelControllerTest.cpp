@@ -42,6 +42,7 @@ public:
 
     std::vector<Placed> placed;
     std::vector<Lane> lanes;
+    std::vector<std::pair<engine::GameObject*, LevelEventType>> configured; // each placed pickup, with its event's kind
     bool failLanes = false;
     std::function<void()> duringFirstLane; // runs inside the first SpawnLane call
 
@@ -57,6 +58,11 @@ public:
         lanes.push_back({&config, entries.size(), position, rotation, world().time().frameCount});
         if (duringFirstLane) std::exchange(duringFirstLane, nullptr)();
         return failLanes ? nullptr : &world().CreateObject("Lane");
+    }
+
+    void ConfigurePowerup(engine::GameObject& pickup, const LevelConfig::LevelEvent& levelEvent) override
+    {
+        configured.emplace_back(&pickup, levelEvent.eventType);
     }
 
     std::vector<int64_t> PlacedFrames() const
@@ -240,10 +246,14 @@ TEST_F(LevelControllerTest, EachPickupKindIsPlacedFromItsTemplateAtTheSlotOrWarn
         SCOPED_TRACE(c.key);
         LevelConfig level = Level({Event(c.type, 0.0f, LaneId::Center, LaneSlot::Second)});
         spawner->placed.clear();
+        spawner->configured.clear();
         logLines.clear();
         controller->StartLevel(&level);
         ASSERT_EQ(spawner->placed.size(), 1u);
         EXPECT_EQ(spawner->placed[0].prefab, c.key);
+        ASSERT_EQ(spawner->configured.size(), 1u) << "the placed pickup is handed its event's values";
+        EXPECT_EQ(spawner->configured[0].first->name, c.key);
+        EXPECT_EQ(spawner->configured[0].second, c.type);
         EXPECT_EQ(spawner->placed[0].position, CenterSlot(1));
         EXPECT_EQ(spawner->placed[0].rotation, Quaternion::Euler(0.0f, 180.0f, 0.0f));
         EXPECT_TRUE(Warnings().empty());
@@ -251,6 +261,7 @@ TEST_F(LevelControllerTest, EachPickupKindIsPlacedFromItsTemplateAtTheSlotOrWarn
         level.*c.prefab = engine::AssetKey();
         controller->StartLevel(&level);
         EXPECT_EQ(spawner->placed.size(), 1u);
+        EXPECT_EQ(spawner->configured.size(), 1u);
         EXPECT_EQ(Warnings(), (std::vector<std::string>{c.warning}));
     }
 }

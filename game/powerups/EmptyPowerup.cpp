@@ -1,0 +1,24 @@
+#include "game/powerups/EmptyPowerup.h"
+
+#include "engine/core/World.h"
+
+namespace game {
+
+void EmptyPowerup::ApplyConfig(int32_t overrideHitPoints)
+{
+    if (overrideHitPoints > 0) hitPoints = overrideHitPoints;
+    ResetState();
+}
+
+void EmptyPowerup::Activate()
+{
+    // An obstacle has nothing that the level's end could cut short.
+    if (!BeginUse(false)) return;
+    AnnounceConsumed();
+    if (destroyOnUse)
+        world().Destroy(gameObject());
+    else
+        ResetState();
+}
+
+} // namespace game
