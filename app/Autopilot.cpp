@@ -44,6 +44,23 @@ void LevelObserver::EnemyKilled()
     if (_inLevel) ++_current.enemiesKilled;
 }
 
+LevelRecord* LevelObserver::CountingRecord()
+{
+    if (_inLevel) return &_current;
+    // A bomb that kills the last enemy wins the level before the bomb is announced as used.
+    return !_records.empty() && _sinceChange == 0 ? &_records.back() : nullptr;
+}
+
+void LevelObserver::PickupTaken()
+{
+    if (LevelRecord* record = CountingRecord()) ++record->pickupsTaken;
+}
+
+void LevelObserver::GatePassed()
+{
+    if (LevelRecord* record = CountingRecord()) ++record->gatesPassed;
+}
+
 void LevelObserver::SetCountSource(std::function<SceneCounts()> source) { _countSource = std::move(source); }
 
 void LevelObserver::EndFrame(double gameDeltaSeconds)
@@ -59,6 +76,7 @@ void LevelObserver::EndFrame(double gameDeltaSeconds)
     peak.clones = std::max(peak.clones, now.clones);
     peak.enemies = std::max(peak.enemies, now.enemies);
     peak.projectiles = std::max(peak.projectiles, now.projectiles);
+    _current.peakCrowd = std::max(_current.peakCrowd, now.Crowd());
 }
 
 std::string SummaryJson(const std::vector<LevelRecord>& records)
@@ -71,6 +89,9 @@ std::string SummaryJson(const std::vector<LevelRecord>& records)
             {"gameSeconds", std::round(r.gameSeconds * 1000.0) / 1000.0},
             {"frames", r.frames},
             {"enemiesKilled", r.enemiesKilled},
+            {"pickupsTaken", r.pickupsTaken},
+            {"gatesPassed", r.gatesPassed},
+            {"peakCrowd", r.peakCrowd},
             {"peakMembers", r.peak.members},
             {"peakClones", r.peak.clones},
             {"peakEnemies", r.peak.enemies},

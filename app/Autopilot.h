@@ -31,6 +31,7 @@ struct SceneCounts {
     int clones = 0;
     int enemies = 0;
     int projectiles = 0;
+    int Crowd() const { return members + clones; } // soldiers standing, clones included
 };
 
 struct LevelRecord {
@@ -39,6 +40,9 @@ struct LevelRecord {
     double gameSeconds = 0;      // game time from the level's start to its end
     std::int64_t frames = 0;
     int enemiesKilled = 0;
+    int pickupsTaken = 0;        // pickups shot down (obstacles not counted)
+    int gatesPassed = 0;         // gates the squad met
+    int peakCrowd = 0;           // most soldiers standing at once, clones included
     SceneCounts peak;
 };
 
@@ -48,6 +52,8 @@ public:
     void LevelStarted(int level);             // 1-based; a level still running is ended as lost first
     void LevelEnded(bool won);                // ignored outside a level
     void EnemyKilled();                       // counted for the running level
+    void PickupTaken();                       // likewise, also in the frame the level ended
+    void GatePassed();                        // likewise
     void SetCountSource(std::function<SceneCounts()> source);   // sampled once a frame during a level
 
     // ---- fed by the app loop ----
@@ -62,6 +68,8 @@ public:
     std::function<void(const LevelRecord&)> onLevelEnded;          // the app prints "level 3 won"
 
 private:
+    LevelRecord* CountingRecord(); // the running level's, or the one that ended this frame; nullptr
+
     bool _inLevel = false;
     bool _anyStarted = false;
     double _sinceChange = 0;
@@ -71,7 +79,7 @@ private:
 };
 
 // The JSON array of the records: level, result "won"/"lost", gameSeconds, frames, enemiesKilled,
-// peakMembers, peakClones, peakEnemies, peakProjectiles.
+// pickupsTaken, gatesPassed, peakCrowd, peakMembers, peakClones, peakEnemies, peakProjectiles.
 std::string SummaryJson(const std::vector<LevelRecord>& records);
 
 class Autopilot;

@@ -19,6 +19,9 @@
 #include "game/combat/SquadWeaponManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LaneLayout.h"
+#include "game/powerups/EmptyPowerup.h"
+#include "game/powerups/PowerupSpawner.h"
+#include "game/powerups/ShootablePickup.h"
 #include "game/scenes/GameplayScreens.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerDragInput.h"
@@ -49,12 +52,13 @@ int BestFightLane(const FightView& view)
     float currentWeight = 0;
     for (int lane = 0; lane < static_cast<int>(view.laneX.size()); ++lane) {
         float weight = 0;
-        for (const FightEnemy& enemy : view.enemies) {
-            const float ahead = enemy.position.z - view.squad.z;
-            if (ahead < -BehindTolerance || ahead > view.range || NearestLane(view.laneX, enemy.position.x) != lane)
-                continue;
-            weight += std::max(enemy.health, 0.0f) / (1.0f + std::max(ahead, 0.0f) / UrgencyDistance);
-        }
+        for (const std::span<const FightEnemy> targets : {view.enemies, view.pickups})
+            for (const FightEnemy& target : targets) {
+                const float ahead = target.position.z - view.squad.z;
+                if (ahead < -BehindTolerance || ahead > view.range || NearestLane(view.laneX, target.position.x) != lane)
+                    continue;
+                weight += std::max(target.health, 0.0f) / (1.0f + std::max(ahead, 0.0f) / UrgencyDistance);
+            }
         if (lane == view.currentLane) currentWeight = weight;
         if (weight > bestWeight) {
             best = lane;
@@ -109,6 +113,7 @@ struct BotMemory {
     int aimedLane = -1;
     std::vector<game::EnemyHealth*> enemyHealth; // kept to spare a list per frame
     std::vector<FightEnemy> enemies;
+    std::vector<FightEnemy> pickups;
     std::vector<float> laneX;
 
     LastTap* Find(std::string_view button)
@@ -215,7 +220,33 @@ void ReadEnemies(BotMemory& memory)
             memory.enemies.push_back({enemy->transform().GetPosition(), static_cast<float>(enemy->CurrentHealth())});
 }
 
-// During a fight: a stroke towards the lane with the most enemies ahead, when the squad is off it.
+// What shooting a pickup down is worth to the squad; 0 for an obstacle (it only soaks up shots)
+// and for whatever can no longer act. A bullet gate is worth only the enemies beyond it, which
+// count already.
+float PickupWorth(const engine::GameObject& object)
+{
+    const auto* pickup = object.GetComponent<game::ShootablePickup>();
+    if (pickup == nullptr || object.GetComponent<game::EmptyPowerup>() != nullptr || pickup->IsConsumed() ||
+        pickup->IsLevelEnded())
+        return 0;
+    return PickupWorthPerPoint * static_cast<float>(pickup->CurrentPoints());
+}
+
+void ReadPickups(const engine::World& world, BotMemory& memory)
+{
+    memory.pickups.clear();
+    const auto* spawner = world.FindObjectOfType<game::PowerupSpawner>();
+    if (spawner == nullptr) return;
+    for (const engine::Ref<engine::GameObject>& entry : spawner->SpawnedPowerups()) {
+        const engine::GameObject* object = entry.Get();
+        if (object == nullptr || !object->ActiveInHierarchy()) continue;
+        if (const float worth = PickupWorth(*object); worth > 0)
+            memory.pickups.push_back({object->transform().GetPosition(), worth});
+    }
+}
+
+// During a fight: a stroke towards the lane with the most enemies and pickups worth having ahead,
+// when the squad is off it.
 bool SteerSquad(AutopilotContext& c, BotMemory& memory)
 {
     const game::GameManager* root = game::GameManager::Instance();
@@ -230,8 +261,9 @@ bool SteerSquad(AutopilotContext& c, BotMemory& memory)
 
     ReadLanes(c.World(), memory.laneX);
     ReadEnemies(memory);
+    ReadPickups(c.World(), memory);
     const engine::Vector3 at = mover->SquadRoot().transform().GetPosition();
-    const int lane = BestFightLane({at, memory.laneX, memory.enemies, WeaponRange(), memory.aimedLane});
+    const int lane = BestFightLane({at, memory.laneX, memory.enemies, memory.pickups, WeaponRange(), memory.aimedLane});
     if (lane < 0) return false;
     memory.aimedLane = lane;
 

@@ -22,6 +22,7 @@ struct FightView {
     engine::Vector3 squad;                  // the squad root
     std::span<const float> laneX;           // each lane's centre x, left to right
     std::span<const FightEnemy> enemies;    // every living enemy
+    std::span<const FightEnemy> pickups;    // pickups and gates worth having; health: what each is worth
     float range = 60;                       // how far ahead (+z) a shot still hits
     int currentLane = -1;                   // the lane aimed at before, or -1
 };
@@ -29,13 +30,15 @@ struct FightView {
 // The lane (index into laneX) where the squad's fire does the most good now: each enemy ahead of
 // the squad within range (one level with it, up to BehindTolerance behind, still counts) weighs
 // its health, and the nearer it is the more: at UrgencyDistance ahead it weighs half as much as
-// one at the squad. An enemy counts for the lane whose centre is nearest to it. The lane aimed at
+// one at the squad. A pickup worth having weighs what it is worth, the same way. An enemy counts for the lane whose centre is nearest to it. The lane aimed at
 // before is kept unless another weighs more than SwitchMargin times as much, so the squad does not
 // sway between lanes of about equal weight. -1 without lanes or without any enemy ahead.
 int BestFightLane(const FightView& view);
 inline constexpr float BehindTolerance = 0.5f;
 inline constexpr float UrgencyDistance = 10.0f;
 inline constexpr float SwitchMargin = 1.25f;
+// What a pickup's hit point is worth against an enemy's health (a bullet takes 10 health or 1 point).
+inline constexpr float PickupWorthPerPoint = 20.0f;
 
 // How the squad answers a finger: it slides unitsPerPixel world units per pixel of horizontal
 // travel, as long as one frame's travel stays between the dead zone and the full axis.

@@ -4,6 +4,8 @@
 #include "game/core/EventManager.h"
 #include "game/core/GlobalConstants.h"
 #include "game/core/LevelInPlay.h"
+#include "game/powerups/EmptyPowerup.h"
+#include "game/scenes/PhysicsLayers.h"
 
 namespace app {
 
@@ -26,6 +28,7 @@ GameHooks::GameHooks(engine::World& world, LevelObserver& observer) : _world(wor
     EventManager::OnLevelStarted.Add<&GameHooks::HandleLevelStarted>(this);
     EventManager::OnLevelEnded.Add<&GameHooks::HandleLevelEnded>(this);
     EventManager::OnEnemyDied.Add<&GameHooks::HandleEnemyDied>(this);
+    EventManager::OnPowerupConsumed.Add<&GameHooks::HandlePowerupConsumed>(this);
     _observer.SetCountSource([this] { return Count(); });
 }
 
@@ -35,6 +38,7 @@ GameHooks::~GameHooks()
     EventManager::OnLevelStarted.Remove<&GameHooks::HandleLevelStarted>(this);
     EventManager::OnLevelEnded.Remove<&GameHooks::HandleLevelEnded>(this);
     EventManager::OnEnemyDied.Remove<&GameHooks::HandleEnemyDied>(this);
+    EventManager::OnPowerupConsumed.Remove<&GameHooks::HandlePowerupConsumed>(this);
     _observer.SetCountSource({});
 }
 
@@ -47,6 +51,15 @@ void GameHooks::HandleLevelStarted()
 void GameHooks::HandleLevelEnded(bool success) { _observer.LevelEnded(success); }
 
 void GameHooks::HandleEnemyDied() { _observer.EnemyKilled(); }
+
+void GameHooks::HandlePowerupConsumed(engine::GameObject& powerup)
+{
+    // A gate is met on the squad's way; an obstacle shot down gives nothing.
+    if (powerup.layer == game::layers::Gate)
+        _observer.GatePassed();
+    else if (powerup.GetComponent<game::EmptyPowerup>() == nullptr)
+        _observer.PickupTaken();
+}
 
 SceneCounts GameHooks::Count() const
 {

@@ -1,13 +1,15 @@
 #pragma once
-// Where the app listens to the game: the level flow and the kills go to the LevelObserver, and the
+// Where the app listens to the game: the level flow, the kills and the pickups and gates used go to
+// the LevelObserver, and the
 // scene's members, clones and projectiles are counted for the summary's peaks. Which level started
 // and how many enemies live are asked of the game (game::QueryLevelInPlay).
 
 #include "app/Autopilot.h"
 
 namespace engine {
+class GameObject;
 class World;
-}
+} // namespace engine
 
 namespace app {
 
@@ -22,6 +24,7 @@ public:
     void HandleLevelStarted();
     void HandleLevelEnded(bool success);
     void HandleEnemyDied();
+    void HandlePowerupConsumed(engine::GameObject& powerup);
 
 private:
     SceneCounts Count() const;

@@ -18,11 +18,13 @@
 #include "game/core/LaneLayout.h"
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
+#include "game/powerups/PowerupSpawner.h"
 #include "game/scenes/DeveloperAids.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/scenes/SoundScreens.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/TemplatesEnemies.h"
+#include "game/scenes/TemplatesPickups.h"
 #include "game/screens/UIManager.h"
 #include "game/squad/PlayerDragInput.h"
 #include "game/squad/PlayerMover.h"
@@ -204,9 +206,13 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, 
         auto& spawner = root.AddComponent<EnemySpawner>();
         BuildSpawnPoints(world, t, spawner);
 
+        auto& pickups = root.AddComponent<PowerupSpawner>();
+        pickups.powerupLanePrefab = templates::PowerupLaneKey;
+
         auto& levels = root.AddComponent<LevelController>();
         levels.laneLayout = &lanes;
         levels.enemySpawner = &spawner;
+        levels.powerupSpawner = engine::Ref<IPowerupSpawner>(&pickups);
 
         auto& progression = root.AddComponent<LevelProgressionManager>();
         progression.levelController = &levels;

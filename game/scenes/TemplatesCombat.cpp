@@ -8,6 +8,7 @@
 #include "game/combat/GunVisual.h"
 #include "game/combat/Projectile.h"
 #include "game/core/GlobalConstants.h"
+#include "game/powerups/CurveToPlayerMover.h"
 #include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 
@@ -53,6 +54,9 @@ void BuildGun(engine::GameObject& root, const GunLook& look)
     });
     auto& gun = root.AddComponent<GunVisual>();
     gun.firePoint = &muzzle;
+    // A gun shown on a weapon pickup flies to the squad when the pickup is shot; a gun in a
+    // member's hand never starts a flight.
+    root.AddComponent<CurveToPlayerMover>();
 }
 
 } // namespace

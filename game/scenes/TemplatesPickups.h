@@ -1,15 +1,22 @@
 #pragma once
-// The looks of the pickups and gates the levels place ("pickup/..."), and the stage sceneries
-// ("environment/..."). The pickup behaviours attach to these templates when they join the game;
-// until then a pickup is only its shape and its label.
+// The pickups and gates the levels place ("pickup/..."), the lane of pickups, the air strike's
+// jet, and the stage sceneries ("environment/..."). Each pickup look gets the behaviour its key
+// names: a shootable pickup counts hits down under a points label, a bullet gate multiplies the
+// projectiles through it, and the jet flies the air strike.
 
 #include <vector>
 
+#include "engine/assets/AssetKey.h"
 #include "game/scenes/TemplateLooks.h"
 
 namespace game::templates {
 
-// Registers one pickup or gate template per look (the nine a level names).
+inline const engine::AssetKey PowerupLaneKey{"pickup/lane"};     // a lane of three slots, 2 apart along +z
+inline const engine::AssetKey FighterJetKey{"pickup/jet"};       // the air strike's aircraft (a look of its own)
+inline const engine::AssetKey BombDropEffectKey{"vfx/bomb_drop"}; // effects of templates.json
+inline const engine::AssetKey ExplosionEffectKey{"vfx/explosion"};
+
+// Registers one pickup or gate template per look, and the lane of pickups.
 void RegisterPickups(const std::vector<PickupLook>& looks);
 // Registers one scenery per look: leafy ones are meadows (trees and hedges), the others wastelands
 // (rocks and dead trees).

@@ -41,6 +41,7 @@ struct LaneCase {
     int expected;
     float squadZ = 0;
     float range = 60;
+    std::vector<app::FightEnemy> pickups = {};
 };
 
 TEST(BestFightLane, AimsWhereTheFireDoesTheMostGood)
@@ -63,12 +64,17 @@ TEST(BestFightLane, AimsWhereTheFireDoesTheMostGood)
         {"between lanes counts for the nearer", {{{-1.2f, 0, 9}, Zombie}}, -1, 0},
         {"ahead of the squad, not of the origin", {{{0, 0, 5}, Brute}, {{2, 0, 14}, Zombie}}, -1, 2, 10},
         {"the dead weigh nothing", {{{0, 0, 5}, 0}, {{2, 0, 30}, Zombie}}, -1, 2},
+        {"a pickup worth having draws the squad", {}, 1, 0, 0, 60, {{{-2, 0, 12}, 60}}},
+        {"a pickup tips the balance between equal packs", {{{-2, 0, 10}, Zombie}, {{2, 0, 10}, Zombie}}, -1, 2, 0, 60,
+         {{{2, 0, 12}, 60}}},
+        {"a pickup behind the squad is passed by", {{{0, 0, 10}, Zombie}}, -1, 1, 0, 60, {{{2, 0, -3}, 300}}},
     };
     for (const LaneCase& c : cases) {
         app::FightView view;
         view.squad = {0, 0, c.squadZ};
         view.laneX = lanes;
         view.enemies = c.enemies;
+        view.pickups = c.pickups;
         view.range = c.range;
         view.currentLane = c.currentLane;
         EXPECT_EQ(app::BestFightLane(view), c.expected) << c.what;

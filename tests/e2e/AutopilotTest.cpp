@@ -140,6 +140,8 @@ TEST(LevelObserver, RecordsEachLevelWithItsPeaksAndKills)
 
     levels.EndFrame(0.5);   // outside a level: nothing is recorded
     levels.EnemyKilled();
+    levels.PickupTaken();
+    levels.GatePassed();
     levels.LevelEnded(true);
     EXPECT_TRUE(levels.Records().empty());
 
@@ -149,8 +151,14 @@ TEST(LevelObserver, RecordsEachLevelWithItsPeaksAndKills)
     now = {2, 14, 1, 50};
     levels.EnemyKilled();
     levels.EnemyKilled();
+    levels.PickupTaken();
+    levels.GatePassed();
+    levels.GatePassed();
     levels.EndFrame(0.25);
     levels.LevelEnded(true);
+    levels.PickupTaken();     // in the frame the level ended: still that level's
+    levels.EndFrame(0.25);
+    levels.PickupTaken();     // a frame later: no level's
     levels.LevelStarted(5);
     levels.LevelStarted(5);   // a restart ends the running level as lost
     levels.EndFrame(1.0);
@@ -163,6 +171,10 @@ TEST(LevelObserver, RecordsEachLevelWithItsPeaksAndKills)
     EXPECT_DOUBLE_EQ(first.gameSeconds, 0.5);
     EXPECT_EQ(first.frames, 2);
     EXPECT_EQ(first.enemiesKilled, 2);
+    EXPECT_EQ(first.pickupsTaken, 2);
+    EXPECT_EQ(first.gatesPassed, 2);
+    EXPECT_EQ(first.peakCrowd, 16) << "the most at one moment, not the sum of the peaks";
+    EXPECT_EQ(levels.Records()[1].pickupsTaken, 0) << "counts start afresh with each level";
     EXPECT_EQ(first.peak.members, 3);
     EXPECT_EQ(first.peak.clones, 14);
     EXPECT_EQ(first.peak.enemies, 5);
@@ -177,6 +189,9 @@ TEST(LevelObserver, RecordsEachLevelWithItsPeaksAndKills)
     EXPECT_DOUBLE_EQ(json[0]["gameSeconds"].get<double>(), 0.5);
     EXPECT_EQ(json[0]["enemiesKilled"], 2);
     EXPECT_EQ(json[0]["peakClones"], 14);
+    EXPECT_EQ(json[0]["pickupsTaken"], 2);
+    EXPECT_EQ(json[0]["gatesPassed"], 2);
+    EXPECT_EQ(json[0]["peakCrowd"], 16);
     EXPECT_EQ(json[0]["peakProjectiles"], 200);
     EXPECT_EQ(app::SummaryJson({}), "[]\n");
 }

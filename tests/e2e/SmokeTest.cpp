@@ -173,8 +173,8 @@ TEST_F(SmokeTest, WritesAnEmptySummaryWhenNoLevelWasPlayed)
     ASSERT_FALSE(parsed.is_discarded()) << ReadFile(summary);
     ASSERT_TRUE(parsed.is_array());
     for (const auto& level : parsed) {
-        for (const char* key : {"level", "result", "gameSeconds", "frames", "enemiesKilled", "peakMembers", "peakClones",
-                                "peakEnemies", "peakProjectiles"})
+        for (const char* key : {"level", "result", "gameSeconds", "frames", "enemiesKilled", "pickupsTaken", "gatesPassed",
+                                "peakCrowd", "peakMembers", "peakClones", "peakEnemies", "peakProjectiles"})
             EXPECT_TRUE(level.contains(key)) << key;
     }
 }

@@ -77,7 +77,7 @@ TEST_F(TemplateLooksTest, ShippedLooksLoadWithoutErrors)
     EXPECT_EQ(looks.members.looks.size(), 5u);
     EXPECT_EQ(looks.members.spareShirts.size(), 4u);
     EXPECT_EQ(looks.enemies.size(), 3u);
-    EXPECT_EQ(looks.pickups.size(), 9u);
+    EXPECT_EQ(looks.pickups.size(), 10u) << "the nine a level names, and the air strike's jet";
     ASSERT_FALSE(looks.projectiles.empty());
     EXPECT_EQ(looks.projectiles[0].color.a, 1.0f) << "a colour written [r, g, b] is opaque";
     ASSERT_FALSE(looks.effects.empty());
