@@ -7,7 +7,9 @@
 
 #include "e2e/GameplayFixture.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/ui/Graphic.h"
+#include "game/core/EventManager.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScreens.h"
 #include "game/scenes/SoundScreens.h"
@@ -129,6 +131,36 @@ TEST_F(SoundScreensTest, AClipMissingFromTheLibraryIsSaidOnceAndTheGamePlaysOn)
     StepSeconds(1);
     EXPECT_EQ(MissingClipWarnings(), 8) << "the next scene's copy says nothing new";
     EXPECT_TRUE(Showing(names::FightButton));
+}
+
+TEST_F(SoundScreensTest, TheRealSceneWiresEachClipToItsEvent)
+{
+    const char* all[] = {clip_names::MainMenuMusic, clip_names::GameplayMusic, clip_names::CloneAdd, clip_names::CloneRemove,
+                         clip_names::GunChange, clip_names::BulletChange, clip_names::ButtonClick,
+                         clip_names::LevelComplete, clip_names::LevelFail};
+    for (const char* clip : all) engine::AudioClipLibrary::Register(clip, 30.0f); // long enough to stay listed
+    Boot();
+    Step(2, Frame);
+    EXPECT_EQ(MissingClipWarnings(), 0);
+    const auto sounding = [this](const char* clip) {
+        int n = 0;
+        for (const engine::AudioVoice& voice : world->System<engine::AudioSystem>().Voices())
+            n += voice.clip && voice.clip->name == clip ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(sounding(clip_names::GameplayMusic), 1);
+    EXPECT_EQ(sounding(clip_names::GunChange), 1) << "the level start hands the squad its gun";
+    ASSERT_TRUE(Tap(names::FightButton));
+    EXPECT_EQ(sounding(clip_names::ButtonClick), 1);
+    ASSERT_TRUE(WinByKillingEveryEnemy(120));
+    EXPECT_EQ(sounding(clip_names::LevelComplete), 1);
+    EXPECT_EQ(sounding(clip_names::LevelFail), 0);
+    EventManager::TriggerClonesAdded(2);
+    EXPECT_EQ(sounding(clip_names::CloneAdd), 1);
+    EXPECT_EQ(sounding(clip_names::CloneRemove), 0);
+    EventManager::TriggerClonesRemoved(1);
+    EXPECT_EQ(sounding(clip_names::CloneRemove), 1);
+    EXPECT_EQ(sounding(clip_names::MainMenuMusic), 0);
 }
 
 TEST_F(SoundScreensTest, EveryClipTheSoundManagerNamesShipsWithTheGame)
