@@ -64,6 +64,11 @@ void AdOverlayView::Update()
     if (changed) Rebuild();
 }
 
+void AdOverlayView::OnApplicationPause(bool paused)
+{
+    if (_network) _network->NotifyAppState(paused ? sdk::ads::AppState::Background : sdk::ads::AppState::Foreground);
+}
+
 // A tap presses a button when it begins and ends on it, as the game's own buttons do.
 void AdOverlayView::HandleTouches()
 {

@@ -37,6 +37,8 @@ public:
 
 protected:
     void Update() override;
+    // The window minimised or back: the network tells its app-state listeners.
+    void OnApplicationPause(bool paused) override;
 
 private:
     void HandleTouches();

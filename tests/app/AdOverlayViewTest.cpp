@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "e2e/GameplayFixture.h"
@@ -100,6 +101,21 @@ TEST_F(AdOverlayInGameTest, TheViewMovesTheNetworksClockByRealTime)
     StepSeconds(1);
     EXPECT_NEAR(ads->Now() - before, 1.0, 0.02);
     world->time().timeScale = 1;
+}
+
+TEST_F(AdOverlayInGameTest, PausingTheAppTellsTheNetworksAppStateListeners)
+{
+    std::mutex mutex;
+    std::vector<std::string> states;
+    ads->AppStateChanged().Add([&](sdk::ads::AppState state) {
+        std::lock_guard lock(mutex);
+        states.emplace_back(sdk::ads::AppStateName(state));
+    });
+    world->SendApplicationPause(true);
+    world->SendApplicationPause(false);
+    Step(1, game::e2e::Frame);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(states, (std::vector<std::string>{"Background", "Foreground"}));
 }
 
 // ---- the overlays as drawn ----

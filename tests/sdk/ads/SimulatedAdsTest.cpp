@@ -369,6 +369,30 @@ TEST_F(ScriptedAdsTest, InitializationAnswersWithTheAdaptersAfterItsLatency)
     EXPECT_EQ(ads->InitializeCalls(), 1);
 }
 
+TEST_F(ScriptedAdsTest, LoadsFromSeveralThreadsWhileThePumpRunsEachAnswerOnce)
+{
+    constexpr int Threads = 4, LoadsEach = 25;
+    std::atomic<int> answered{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < Threads; ++t)
+        callers.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (int i = 0; i < LoadsEach; ++i)
+                ads->LoadInterstitial("unit-" + std::to_string(t), {}, [&answered](std::shared_ptr<IInterstitialAd> ad, std::optional<AdError>) {
+                    if (ad) ad->Destroy();
+                    ++answered;
+                });
+        });
+    go = true;
+    for (int frame = 0; frame < 10000 && answered < Threads * LoadsEach; ++frame) ads->Pump(0.01);
+    for (std::thread& caller : callers) caller.join();
+    ads->Pump();
+    EXPECT_EQ(answered.load(), Threads * LoadsEach);
+    EXPECT_EQ(ads->LiveAdCount(), 0);
+    EXPECT_EQ(ads->Loads().size(), static_cast<std::size_t>(Threads * LoadsEach));
+}
+
 TEST_F(ScriptedAdsTest, AdObjectsOutliveTheirNetworkAsNoOps)
 {
     const auto ad = LoadedInterstitial();
