@@ -1,5 +1,7 @@
 #include "sdk/ads/SimulatedAds.h"
 
+#include "sdk/ads/SimulatedAdsState.h"
+
 #include "engine/platform/Log.h"
 #include "engine/platform/MainThread.h"
 
@@ -40,79 +42,6 @@ const char* AdFormatName(AdFormat format)
     }
     return "?";
 }
-
-// ---- the state, behind one lock ----
-
-struct SimulatedAds::State {
-    struct Delivery {
-        double due = 0;
-        std::uint64_t order = 0;
-        bool adEvent = false; // an event of an ad object: moves to the main thread when asked
-        std::function<void()> call;
-    };
-
-    enum class Phase { Idle, Loading, Loaded, Failed, OnScreen, Used };
-
-    struct Record {
-        AdFormat format = AdFormat::Banner;
-        std::string adUnitId;
-        Phase phase = Phase::Idle;
-        std::uint64_t loadTicket = 0;  // a banner's latest load; older answers are dropped
-        bool hidden = false;           // banner: hidden; native overlay: not shown yet
-        bool rendered = false;         // native overlay: a template is set
-        bool impressionDone = false;   // of the current load
-        AdSize size;
-        AdPosition position = AdPosition::Bottom;
-        std::weak_ptr<BannerViewEvents> bannerEvents;
-        std::weak_ptr<FullScreenContentEvents> fullScreenEvents;
-        std::weak_ptr<NativeOverlayEvents> nativeEvents;
-    };
-
-    struct OnScreen {
-        std::uint64_t id = 0;
-        double rewardDue = 0;
-        bool rewardPaid = false;
-        std::function<void(const Reward&)> onReward;
-    };
-
-    struct ConsentForm {
-        std::vector<ConsentCallback> waiting;
-        bool privacyOptions = false;
-    };
-
-    explicit State(double rewarded) : rewardedSeconds(rewarded) {}
-
-    mutable std::mutex mutex;
-    const double rewardedSeconds;
-    double now = 0;
-    std::uint64_t nextOrder = 0;
-    std::uint64_t nextAdId = 1;
-    std::vector<Delivery> pending;
-    std::map<std::uint64_t, Record> ads; // the live ones: made and not destroyed
-    std::optional<OnScreen> onScreen;
-    std::optional<ConsentForm> form;
-
-    ConsentStatus consent = ConsentStatus::Unknown;
-    PrivacyOptionsRequirementStatus privacy = PrivacyOptionsRequirementStatus::Unknown;
-    std::optional<FormError> formError;
-
-    RequestConfiguration configuration;
-    bool eventsOnMainThread = false;
-    std::vector<RecordedLoad> loads;
-    int initializeCalls = 0;
-
-    Record* Find(std::uint64_t id)
-    {
-        auto it = ads.find(id);
-        return it == ads.end() ? nullptr : &it->second;
-    }
-    const Record* Find(std::uint64_t id) const
-    {
-        auto it = ads.find(id);
-        return it == ads.end() ? nullptr : &it->second;
-    }
-    bool Covered() const { return onScreen.has_value() || form.has_value(); }
-};
 
 // ---- the callback thread ----
 
@@ -719,86 +648,6 @@ void SimulatedAds::RenderNative(std::uint64_t id, NativeTemplateStyle /*style*/,
     record->rendered = true;
     record->position = position;
     if (!record->hidden && record->phase == State::Phase::Loaded) ScheduleImpression(id);
-}
-
-// ---- consent ----
-
-void SimulatedAds::Update(ConsentRequestParameters /*parameters*/, ConsentCallback done)
-{
-    std::lock_guard lock(_state->mutex);
-    const ConsentSetup setup = PlanConsent();
-    Schedule(setup.latencySeconds, false, [weak = weak_from_this(), setup, done = std::move(done)] {
-        const auto self = weak.lock();
-        if (!self) return;
-        {
-            std::lock_guard lock(self->_state->mutex);
-            State& s = *self->_state;
-            if (!setup.updateError) {
-                if (!setup.required) s.consent = ConsentStatus::NotRequired;
-                else if (s.consent != ConsentStatus::Obtained) s.consent = ConsentStatus::Required;
-                s.privacy = setup.required ? PrivacyOptionsRequirementStatus::Required
-                                           : PrivacyOptionsRequirementStatus::NotRequired;
-                s.formError = setup.formError;
-            }
-        }
-        if (done) done(setup.updateError);
-    });
-}
-
-ConsentStatus SimulatedAds::GetConsentStatus() const
-{
-    std::lock_guard lock(_state->mutex);
-    return _state->consent;
-}
-
-bool SimulatedAds::CanRequestAds() const
-{
-    const ConsentStatus status = GetConsentStatus();
-    return status == ConsentStatus::NotRequired || status == ConsentStatus::Obtained;
-}
-
-PrivacyOptionsRequirementStatus SimulatedAds::GetPrivacyOptionsRequirementStatus() const
-{
-    std::lock_guard lock(_state->mutex);
-    return _state->privacy;
-}
-
-void SimulatedAds::LoadAndShowConsentFormIfRequired(ConsentCallback dismissed)
-{
-    std::lock_guard lock(_state->mutex);
-    State& s = *_state;
-    std::optional<FormError> answer;
-    if (s.consent == ConsentStatus::Required && s.formError) answer = s.formError;
-    else if (s.consent == ConsentStatus::Required) {
-        if (!s.form) s.form = State::ConsentForm{};
-        s.form->waiting.push_back(std::move(dismissed));
-        return;
-    }
-    Schedule(0, false, [dismissed = std::move(dismissed), answer] {
-        if (dismissed) dismissed(answer);
-    });
-}
-
-void SimulatedAds::ShowPrivacyOptionsForm(ConsentCallback dismissed)
-{
-    std::lock_guard lock(_state->mutex);
-    State& s = *_state;
-    if (s.privacy != PrivacyOptionsRequirementStatus::Required) {
-        Schedule(0, false, [dismissed = std::move(dismissed)] {
-            if (dismissed) dismissed(FormError{1, "Privacy options are not required for this user."});
-        });
-        return;
-    }
-    if (!s.form) s.form = State::ConsentForm{{}, true};
-    s.form->waiting.push_back(std::move(dismissed));
-}
-
-void SimulatedAds::Reset()
-{
-    std::lock_guard lock(_state->mutex);
-    _state->consent = ConsentStatus::Unknown;
-    _state->privacy = PrivacyOptionsRequirementStatus::Unknown;
-    _state->formError.reset();
 }
 
 } // namespace sdk::ads
