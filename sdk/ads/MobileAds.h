@@ -6,9 +6,10 @@
 //
 // Threads: every completion (start-up, loads, consent) and every ad event arrives on a thread of
 // the platform, never inside the call that asked for it. SetRaiseAdEventsOnMainThread(true) moves
-// the ad objects' events (not the completions) onto the engine's main-thread queue. A handler must
-// not block on the main thread; it hands its work to it (engine::MainThreadQueue::Main().Post).
-// The calls themselves are safe from any thread.
+// the ad objects' events (a banner's load result and a rewarded ad's reward among them, not the
+// completions of Initialize, the full-screen loads or consent) onto the engine's main-thread
+// queue, drained by World::Step. A handler must not block on the main thread; it hands its work
+// to it (engine::MainThreadQueue::Main().Post). The calls themselves are safe from any thread.
 
 #include "sdk/ads/AdEvent.h"
 
