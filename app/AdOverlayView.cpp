@@ -54,7 +54,7 @@ engine::Vector2 AdOverlayView::PixelsOf(const sdk::ads::AdRect& rect) const
 
 void AdOverlayView::Update()
 {
-    if (!_network) return;
+    if (!_network || !_canvas) return;
     HandleTouches();
     _network->Advance(world().time().unscaledDeltaTime);
     const engine::Rect root = _canvas->RootRect();

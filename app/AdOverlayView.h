@@ -9,6 +9,7 @@
 // ads load and count down on the same frames with and without a window.
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include "sdk/ads/AdScreen.h"
 #include "sdk/ads/SimulatedAds.h"
 
@@ -45,7 +46,7 @@ private:
     void Rebuild();
 
     std::shared_ptr<sdk::ads::SimulatedAds> _network;
-    engine::Canvas* _canvas = nullptr;
+    engine::Ref<engine::Canvas> _canvas; // on this object
     sdk::ads::AdScreen _shown;
     struct Press {
         int fingerId;
