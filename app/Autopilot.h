@@ -17,6 +17,7 @@
 #include "engine/core/Math.h"
 
 namespace engine {
+class Button;
 class GameObject;
 class Input;
 class UiSystem;
@@ -100,6 +101,9 @@ public:
     engine::GameObject* FindButton(std::string_view objectName) const;
     // Taps the button's screen-rect centre; false (and nothing queued) when FindButton finds none.
     bool Tap(std::string_view buttonName);
+    // Taps `button` when a finger can press it now: active, interactable and the topmost thing
+    // under its centre (not behind a panel or the loading overlay); false (nothing queued) otherwise.
+    bool TapIfReachable(const engine::Button& button);
     void TapAt(engine::Vector2 screenPixels);                       // pixels from the bottom-left
     void Drag(engine::Vector2 from, engine::Vector2 to, int frames); // finger down, moved over `frames`, up
     bool Busy() const { return !_gesture.empty(); }                 // a gesture is still playing
@@ -127,6 +131,12 @@ struct AutopilotRule {
 
 // The rules the game's screens need, in priority order (AutopilotRules.cpp).
 std::vector<AutopilotRule> GameRules();
+
+// The rules of the main menu (Autopilot.cpp): open the squad panel once, buy the cheapest character
+// the coins cover, close it, then play: the furthest unlocked level's row in open play, the play
+// button in a level run (which chooses its own levels and must leave the player's coins and place
+// alone). Once, during the first win's message, it pauses and goes home, and plays on from the menu.
+std::vector<AutopilotRule> MenuRules(bool levelRun);
 
 class Autopilot {
 public:

@@ -60,6 +60,7 @@
 #include "game/core/LevelController.h"
 #include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
+#include "game/scenes/GameplayScene.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
@@ -156,7 +157,7 @@ public:
         engine::Random::Seed(Seed);
         game::WeaponFireUtility::ResetFrameBudgets();
         world = std::make_unique<engine::World>();
-        const game::BootResult boot = game::BootGame(*world, {});
+        const game::BootResult boot = game::BootGame(*world, {{}, game::GameplaySceneName, {}});
         ok = boot.ok;
         error = boot.error;
         // The scene is built at the first frame: records edited now are the ones it reads.

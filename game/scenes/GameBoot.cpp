@@ -11,6 +11,7 @@
 #include "game/scenes/SceneLayout.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScene.h"
+#include "game/scenes/MainMenuScene.h"
 #include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateLooks.h"
 #include "game/scenes/Templates.h"
@@ -70,13 +71,10 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
     // them, and the World drops its scene builders only after its last object is gone.
     const std::shared_ptr<LevelRun> run = options.levelRun;
     world.Scenes().Register(GameplaySceneName, [content, run](engine::World& w) { BuildGameplayScene(w, *content, {}, run); });
-    // Until the main menu exists, "home" must not strand the player on an unknown scene: the menu's
-    // name opens the gameplay scene at the stored level.
-    world.Scenes().Register(GlobalConstants::MainMenuScene,
-                            [content, run](engine::World& w) { BuildGameplayScene(w, *content, {}, run); });
+    RegisterMainMenuTemplates();
+    world.Scenes().Register(GlobalConstants::MainMenuScene, [content](engine::World& w) { BuildMainMenuScene(w, *content); });
 
-    // The main menu joins the game later; until then play starts in the gameplay scene.
-    const std::string first = options.firstScene.empty() ? GameplaySceneName : options.firstScene;
+    const std::string first = options.firstScene.empty() ? GlobalConstants::MainMenuScene : options.firstScene;
     if (!world.Scenes().IsRegistered(first)) return {false, "no scene named \"" + first + "\""};
     if (!world.Scenes().LoadScene(first)) return {false, "the scene \"" + first + "\" could not be loaded"};
     return {true, {}};

@@ -16,7 +16,7 @@ namespace game {
 
 struct BootOptions {
     std::filesystem::path contentDir; // the content/ folder; empty: the one the build was made from
-    std::string firstScene;           // empty: the game's own first scene
+    std::string firstScene;           // empty: the game's own first scene, "MainMenu"
     std::shared_ptr<LevelRun> levelRun; // levels played in order in place of the stored current level; empty in play
 };
 

@@ -43,10 +43,10 @@ using engine::MeshShape;
 
 const char* const LaneNames[layout::LaneCount] = {"LeftLane", "CenterLane", "RightLane"};
 
-// ---- long-lived managers ----
+} // namespace
+
 // Their creation-time fields are set inside the builder, before their Awake reads them; a copy
 // made while a kept one lives destroys its own object there.
-
 void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
 {
     world.CreateObject("GlobalDataManager", nullptr, [&](engine::GameObject& o) {
@@ -71,6 +71,8 @@ void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
                        [](engine::GameObject& o) { o.AddComponent<WeaponVisualPoolManager>(); });
     BuildSoundManager(world);
 }
+
+namespace {
 
 // ---- what the player sees around the lanes ----
 

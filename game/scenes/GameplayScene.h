@@ -25,6 +25,10 @@ namespace game {
 
 inline constexpr const char* GameplaySceneName = "Gameplay";
 
+// Builds the long-lived managers (wallet, progress, roster, pools), as both scenes do: the first
+// scene's copies are kept, a later scene's copies destroy themselves.
+void BuildPersistentManagers(engine::World& world, ContentDatabase& content);
+
 // Builds the scene into `world` (as a scene builder does: the World is empty of scene objects).
 // `content` must outlive every object built; the records are referenced, never copied. `levelRun`, when
 // given, chooses the levels that play (see LevelProgressionManager).

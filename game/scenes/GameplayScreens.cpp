@@ -37,17 +37,6 @@ struct ResultParts {
     std::vector<engine::Ref<engine::Image>> stars;
 };
 
-engine::GameObject& CreateCanvasRoot(engine::World& world, const char* name, int sortingOrder,
-                                     const engine::ObjectBuilder& build)
-{
-    return world.CreateObject(name, nullptr, [&](engine::GameObject& root) {
-        auto& canvas = root.AddComponent<engine::Canvas>();
-        canvas.sortingOrder = sortingOrder;
-        root.AddComponent<engine::RectTransform>();
-        build(root);
-    });
-}
-
 // Three stars, the middle one larger and raised: an amber star under each gold one rims it.
 void BuildStars(engine::Transform& card, float y, ResultParts& parts)
 {
@@ -172,10 +161,12 @@ engine::GameObject& BuildMessage(engine::Transform& canvas, const char* name, co
     return message;
 }
 
-LoadingController& BuildLoadingScreen(engine::World& world, const ScreenSettings& settings)
+} // namespace
+
+LoadingController& BuildLoadingScreen(engine::World& world, float loadingSeconds)
 {
     LoadingController* controller = nullptr;
-    CreateCanvasRoot(world, "LoadingScreen", LoadingSortingOrder, [&](engine::GameObject& root) {
+    ui::CreateCanvasRoot(world, "LoadingScreen", LoadingSortingOrder, [&](engine::GameObject& root) {
         engine::Image& panel = ui::CreatePanel(root.transform(), screen_names::LoadingPanel, Place::Fill(),
                                                {0.13f, 0.2f, 0.36f, 1});
         engine::Transform& p = panel.transform();
@@ -186,20 +177,18 @@ LoadingController& BuildLoadingScreen(engine::World& world, const ScreenSettings
         auto& loading = root.AddComponent<LoadingController>();
         loading.loadingPanel = &panel.gameObject();
         loading.loadingFill = &fill;
-        loading.loadDuration = settings.loadingSeconds;
+        loading.loadDuration = loadingSeconds;
         panel.gameObject().SetActive(false);
         controller = &loading;
     });
     return *controller;
 }
 
-} // namespace
-
 UIManager& BuildGameplayScreens(engine::World& world, const ScreenSettings& settings)
 {
-    LoadingController& loading = BuildLoadingScreen(world, settings);
+    LoadingController& loading = BuildLoadingScreen(world, settings.loadingSeconds);
     UIManager* manager = nullptr;
-    CreateCanvasRoot(world, "GameplayScreens", 0, [&](engine::GameObject& root) {
+    ui::CreateCanvasRoot(world, "GameplayScreens", 0, [&](engine::GameObject& root) {
         engine::Transform& canvas = root.transform();
 
         engine::GameObject& fightPanel = ui::CreateRect(canvas, screen_names::FightPanel, Place::Fill());

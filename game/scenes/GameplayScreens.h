@@ -12,6 +12,7 @@
 
 namespace game {
 
+class LoadingController;
 class UIManager;
 
 namespace screen_names {
@@ -35,6 +36,10 @@ struct ScreenSettings {
     float resultMessageSeconds = 1.5f;
     float loadingSeconds = 1.0f;
 };
+
+// Builds the loading overlay's canvas (above every screen) as a root object of the current scene,
+// hidden, and returns its controller. Both scenes play it before the gameplay scene loads.
+LoadingController& BuildLoadingScreen(engine::World& world, float loadingSeconds);
 
 // Builds the screens' two canvases as root objects of the current scene and returns the screen
 // controller, wired to every panel and button of its own.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
 
 namespace game::ui {
 
@@ -28,6 +29,17 @@ Place Place::At(engine::Vector2 anchor, engine::Vector2 size, engine::Vector2 of
 }
 
 Place Place::Centre(engine::Vector2 size, engine::Vector2 offset) { return At({0.5f, 0.5f}, size, offset); }
+
+engine::GameObject& CreateCanvasRoot(engine::World& world, std::string name, int sortingOrder,
+                                     const engine::ObjectBuilder& build)
+{
+    return world.CreateObject(std::move(name), nullptr, [&](engine::GameObject& root) {
+        auto& canvas = root.AddComponent<engine::Canvas>();
+        canvas.sortingOrder = sortingOrder;
+        root.AddComponent<engine::RectTransform>();
+        build(root);
+    });
+}
 
 engine::GameObject& CreateRect(engine::Transform& parent, std::string name, const Place& place)
 {

@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/World.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
@@ -39,6 +40,10 @@ struct ButtonStyle {
     float cornerRadius = 36;
 };
 
+// A root object of the current scene carrying a screen-space canvas drawn in `sortingOrder`
+// (higher is drawn later and takes touches first); `build` fills it.
+engine::GameObject& CreateCanvasRoot(engine::World& world, std::string name, int sortingOrder,
+                                     const engine::ObjectBuilder& build);
 // An object with a RectTransform laid out at `place`.
 engine::GameObject& CreateRect(engine::Transform& parent, std::string name, const Place& place);
 // A plain coloured image; a raycast target, so it takes the touches that land on it.

@@ -34,6 +34,7 @@
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameBoot.h"
+#include "game/scenes/GameplayScene.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
 #include "game/squad/SquadPlayerSpawner.h"
@@ -108,7 +109,7 @@ protected:
     // ---- the game ----
     void Boot()
     {
-        const BootResult result = BootGame(*world, {});
+        const BootResult result = BootGame(*world, {{}, GameplaySceneName, {}});
         ASSERT_TRUE(result.ok) << result.error;
     }
     // Ends this World and boots the game again in a new one, from the stored preferences as saved on disk.

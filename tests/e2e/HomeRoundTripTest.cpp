@@ -1,6 +1,7 @@
 // Home and back, as a player who keeps losing does it: lose the level, press home on the failed
-// panel, and the scene is built anew and starts the level again. Five trips leave nothing behind:
-// one squad, one of each kept manager, and as many hub handlers and objects as after the first.
+// panel, play again from the main menu, and the scene is built anew and starts the level again.
+// Five trips leave nothing behind: one squad, one of each kept manager, and as many hub handlers and
+// objects as after the first.
 
 #include "e2e/GameplayFixture.h"
 
@@ -12,6 +13,7 @@
 #include "game/combat/WeaponVisualPoolManager.h"
 #include "game/core/GlobalDataManager.h"
 #include "game/scenes/GameplayScreens.h"
+#include "game/scenes/MainMenuScene.h"
 #include "game/squad/PlayerSquadManager.h"
 
 namespace game::e2e {
@@ -43,14 +45,17 @@ protected:
         EXPECT_EQ(CountInScene<SquadWeaponManager>(), 1u);
     }
 
-    // Fight, be struck down, wait for the failed panel and press home.
-    void LoseAndGoHome()
+    // Fight, be struck down, wait for the failed panel, press home and play again from the menu.
+    void LoseGoHomeAndPlayAgain()
     {
         ASSERT_TRUE(Tap(names::FightButton));
         StepSeconds(1);
         StrikeDownTheSquad();
         ASSERT_TRUE(StepUntil([this] { return Showing(names::HomeButton); }, 3)) << "the failed panel follows the loss";
         ASSERT_TRUE(Tap(names::HomeButton));
+        ASSERT_TRUE(StepUntil([this] { return Showing(menu_names::PlayButton); }, 3)) << "home is the main menu";
+        EXPECT_EQ(GameManager::Instance(), nullptr);
+        ASSERT_TRUE(Tap(menu_names::PlayButton));
     }
 
     struct Footprint {
@@ -77,7 +82,7 @@ TEST_F(HomeRoundTripTest, FiveTripsHomeRebuildTheSceneAndStartTheLevelWithNothin
     for (int trip = 1; trip <= Trips; ++trip) {
         SCOPED_TRACE("trip " + std::to_string(trip));
         const engine::Ref<GameManager> oldRoot(&Root());
-        LoseAndGoHome();
+        LoseGoHomeAndPlayAgain();
         ASSERT_TRUE(StepUntil([&] { return !oldRoot && recorder->counts.levelsStarted == trip + 1; }, 5))
             << "home rebuilds the scene, and the new scene starts a level";
         EXPECT_EQ(recorder->counts.losses, trip);

@@ -13,7 +13,9 @@
 #include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
+#include "game/scenes/GameplayScene.h"
 #include "game/scenes/Templates.h"
+#include "game/screens/MainMenuManager.h"
 #include "support/WorldFixture.h"
 
 namespace game {
@@ -42,13 +44,14 @@ protected:
     }
 };
 
-TEST_F(GameBootTest, ShippedContentBootsIntoTheGameplayScene)
+TEST_F(GameBootTest, ShippedContentBootsIntoTheMainMenu)
 {
     const BootResult result = BootGame(*world, {});
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(result.error.empty());
-    EXPECT_EQ(world->Scenes().ActiveSceneName(), "Gameplay");
-    EXPECT_NE(GameManager::Instance(), nullptr) << "the scene is built inside the boot, before the first frame";
+    EXPECT_EQ(world->Scenes().ActiveSceneName(), "MainMenu");
+    EXPECT_NE(world->FindObjectOfType<MainMenuManager>(), nullptr) << "the scene is built inside the boot, before the first frame";
+    EXPECT_EQ(GameManager::Instance(), nullptr);
     ASSERT_NE(GameContent::Current(), nullptr);
     EXPECT_EQ(GameContent::Current()->Levels().Count(), 20);
     EXPECT_TRUE(templates::MissingTemplateKeys(*GameContent::Current()).empty());
@@ -58,7 +61,7 @@ TEST_F(GameBootTest, ShippedContentBootsIntoTheGameplayScene)
 
 TEST_F(GameBootTest, ALevelRunStartsItsFirstLevelAndOneOutsideTheContentIsRefused)
 {
-    ASSERT_TRUE(BootGame(*world, {{}, {}, LevelRun::Of(19, 19)}).ok) << "the last shipped level";
+    ASSERT_TRUE(BootGame(*world, {{}, GameplaySceneName, LevelRun::Of(19, 19)}).ok) << "the last shipped level";
     Step(3);
     const LevelController* runner = world->FindObjectOfType<LevelController>();
     ASSERT_NE(runner, nullptr);
@@ -139,7 +142,7 @@ TEST_F(GameBootTest, BadContentStopsTheBootWithTheFirstProblems)
 
 TEST_F(GameBootTest, AFailedBootKeepsTheContentOfTheLastGoodOne)
 {
-    ASSERT_TRUE(BootGame(*world, {}).ok);
+    ASSERT_TRUE(BootGame(*world, {{}, GameplaySceneName, {}}).ok);
     ContentDatabase* good = GameContent::Current();
     for (const char* spoil : {"[", "enemy/ghoul"}) {
         SCOPED_TRACE(spoil);
@@ -165,16 +168,17 @@ TEST_F(GameBootTest, AnUnknownFirstSceneIsRefused)
     EXPECT_EQ(world->ObjectCount(), 0u);
 }
 
-TEST_F(GameBootTest, GoingHomeBeforeTheMenuExistsOpensAPlayableLevel)
+TEST_F(GameBootTest, GoingHomeOpensTheMainMenu)
 {
-    ASSERT_TRUE(BootGame(*world, {}).ok);
+    ASSERT_TRUE(BootGame(*world, {{}, GameplaySceneName, {}}).ok);
     Step();
     ASSERT_NE(GameManager::Instance(), nullptr);
     GameManager::Instance()->ReturnToMainMenu();
     Step(2);
     EXPECT_EQ(world->Scenes().ActiveSceneName(), "MainMenu");
-    ASSERT_NE(GameManager::Instance(), nullptr);
-    EXPECT_FALSE(Logged("not registered", engine::LogLevel::Error));
+    EXPECT_EQ(GameManager::Instance(), nullptr);
+    EXPECT_NE(world->FindObjectOfType<MainMenuManager>(), nullptr);
+    EXPECT_FALSE(Logged("", engine::LogLevel::Error));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/GameplayScreens.h"
+#include "game/scenes/MainMenuScene.h"
 #include "game/scenes/SoundScreens.h"
 #include "game/screens/PauseUIManager.h"
 #include "game/screens/SoundManager.h"
@@ -115,8 +116,8 @@ TEST_F(SoundScreensTest, HomeFromPauseLeavesWithTimeRunningAndOneSoundManager)
     ASSERT_TRUE(StepUntil([this] { return world->Scenes().ActiveSceneName() == GlobalConstants::MainMenuScene; }, 1));
     Step(2, Frame);
     EXPECT_EQ(CountInScene<SoundManager>(), 1u);
-    EXPECT_EQ(CountInScene<PauseUIManager>(), 1u);
-    EXPECT_FALSE(Showing(names::PausePanel));
+    EXPECT_EQ(CountInScene<PauseUIManager>(), 0u) << "the menu has no pause panel";
+    EXPECT_TRUE(Showing(menu_names::PlayButton));
 }
 
 TEST_F(SoundScreensTest, AClipMissingFromTheLibraryIsSaidOnceAndTheGamePlaysOn)
@@ -130,7 +131,7 @@ TEST_F(SoundScreensTest, AClipMissingFromTheLibraryIsSaidOnceAndTheGamePlaysOn)
     ASSERT_TRUE(Tap(names::PauseHomeButton));
     StepSeconds(1);
     EXPECT_EQ(MissingClipWarnings(), 8) << "the next scene's copy says nothing new";
-    EXPECT_TRUE(Showing(names::FightButton));
+    EXPECT_TRUE(Showing(menu_names::PlayButton));
 }
 
 TEST_F(SoundScreensTest, TheRealSceneWiresEachClipToItsEvent)
