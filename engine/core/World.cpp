@@ -53,7 +53,7 @@ void World::Step(double unscaledSeconds)
     // From here on a scene load would destroy what the frame is still running: it waits for the next frame.
     const SceneManager::FrameScope frame(_scenes);
     // Only what was enabled before this frame starts and updates in it.
-    std::vector<Component*> toStart = std::move(_pendingStart);
+    std::vector<Ref<Component>> toStart = std::move(_pendingStart);
     _pendingStart.clear();
     RunSystems(FramePhase::Input);
     RunSystems(FramePhase::Physics);
@@ -146,7 +146,7 @@ void World::SetLifecycleEnabled(Component& c, bool enabled)
         AddToUpdates(c);
         if (!c._started && !c._pendingStart) {
             c._pendingStart = true;
-            _pendingStart.push_back(&c);
+            _pendingStart.emplace_back(&c);
         }
         c.OnEnable();
     } else {
@@ -189,11 +189,15 @@ void World::CompactBuckets()
     }
 }
 
-void World::StartPending(std::vector<Component*>& pending)
+void World::StartPending(std::vector<Ref<Component>>& pending)
 {
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Component* a, const Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
-    for (Component* c : pending) {
+    std::erase_if(pending, [](const Ref<Component>& c) { return !c; });
+    std::stable_sort(pending.begin(), pending.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+        return a.Raw()->ExecutionOrder() < b.Raw()->ExecutionOrder();
+    });
+    for (const Ref<Component>& ref : pending) {
+        Component* c = ref.Get(); // a Start may have destroyed it, during a teardown
+        if (!c) continue;
         c->_pendingStart = false;
         // A component disabled before its start starts on its next enabling.
         if (c->_started || !c->_lifecycleEnabled) continue;
@@ -297,7 +301,6 @@ void World::DestroyComponentNow(Component& c)
     SetLifecycleEnabled(c, false);
     _routines.StopAllOwnedBy(c);
     if (c._awoken) c.OnDestroy();
-    if (c._pendingStart) std::erase(_pendingStart, &c);
     RemoveFromUpdates(c);
     auto it = std::find_if(o._components.begin(), o._components.end(), [&c](const auto& p) { return p.get() == &c; });
     if (it != o._components.end()) o._components.erase(it);
@@ -336,15 +339,15 @@ void World::DestroyNow(GameObject& object)
     for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
         GameObject* o = it->Get();
         if (!o) continue;
-        for (auto& c : o->_components) {
-            if (c->_pendingStart) std::erase(_pendingStart, c.get());
-            RemoveFromUpdates(*c);
-        }
+        for (auto& c : o->_components) RemoveFromUpdates(*c);
         Transform& t = o->_transform;
         for (Transform* child : t._children) child->_parent = nullptr; // children already freed or moved
-        if (t._parent)
-            std::erase(t._parent->_children, &t);
-        else
+        if (t._parent) {
+            // Children go last to first, so each is at the end of its parent's list: no search.
+            auto& siblings = t._parent->_children;
+            const auto at = std::find(siblings.rbegin(), siblings.rend(), &t);
+            if (at != siblings.rend()) siblings.erase(std::next(at).base());
+        } else
             DetachRoot(*o);
         _owned.Remove(*o); // frees the object
     }

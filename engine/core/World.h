@@ -144,7 +144,7 @@ private:
     void AddToUpdates(Component& c);
     void RemoveFromUpdates(Component& c);
     void CompactBuckets();
-    void StartPending(std::vector<Component*>& pending);
+    void StartPending(std::vector<Ref<Component>>& pending);
     void UpdateComponents(bool late);
     void RunSystems(FramePhase phase);
     void FlushDestroyed();
@@ -160,7 +160,7 @@ private:
     SlotList<GameObject*, &GameObject::_rootSlot> _roots; // root order carries no meaning
     SlotList<std::unique_ptr<GameObject>, &GameObject::_ownSlot> _owned; // every object
     std::map<int, Bucket> _buckets; // by execution order
-    std::vector<Component*> _pendingStart;
+    std::vector<Ref<Component>> _pendingStart; // a destroyed one is skipped, never searched for
     std::vector<Ref<GameObject>> _pendingDestroy;
     std::vector<Ref<Component>> _pendingComponentDestroy;
     std::vector<std::function<void()>> _endOfFrame;

@@ -4,6 +4,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/MainThread.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,76 @@ TEST(WorldTeardown, OnDestroyThatDestroysAnotherRootIsSafe)
     world->Step(1.0 / 60.0);
     world.reset(); // ASan proves nothing is touched after it is freed
     EXPECT_EQ(World::Current(), nullptr);
+}
+
+// Logs its end: disabling, destruction and being freed, under its object's name and its own.
+class EndLogger : public Component {
+public:
+    EndLogger(std::vector<std::string>& log, std::string label) : _log(log), _label(std::move(label)) {}
+    ~EndLogger() override { _log.push_back(_label + " freed"); }
+    void Start() override { _log.push_back(_label + " Start"); }
+    void OnDisable() override { _log.push_back(_label + " OnDisable"); }
+    void OnDestroy() override { _log.push_back(_label + " OnDestroy"); }
+
+private:
+    std::vector<std::string>& _log;
+    std::string _label;
+};
+
+// A hierarchy goes in three passes: every component disabled, parents before children; then
+// every OnDestroy in the same order; then freed, children first. A destruction at the end of a
+// frame and the World's teardown keep that order; what was destroyed before its first frame is
+// never started, while what was made beside it is.
+TEST(WorldTeardown, AHierarchyEndsInThePromisedOrder)
+{
+    const std::vector<std::string> expected = {
+        "root.x OnDisable", "root.y OnDisable", "a.x OnDisable", "b.x OnDisable", "a1.x OnDisable",
+        "root.x OnDestroy", "root.y OnDestroy", "a.x OnDestroy", "b.x OnDestroy", "a1.x OnDestroy",
+        "a1.x freed",       "b.x freed",        "a.x freed",     "root.x freed",  "root.y freed"};
+    enum class End { FrameAfterStart, FrameThatMadeIt, TeardownAfterStart, TeardownBeforeAnyFrame };
+    for (const End end : {End::FrameAfterStart, End::FrameThatMadeIt, End::TeardownAfterStart, End::TeardownBeforeAnyFrame}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        std::vector<std::string> log;
+        auto world = std::make_unique<World>();
+        world->CreateObject("other").AddComponent<EndLogger>(log, "other");
+        GameObject* root = nullptr;
+        auto build = [&] {
+            root = &world->CreateObject("root");
+            root->AddComponent<EndLogger>(log, "root.x");
+            root->AddComponent<EndLogger>(log, "root.y");
+            GameObject& a = world->CreateObject("a", &root->transform());
+            a.AddComponent<EndLogger>(log, "a.x");
+            world->CreateObject("b", &root->transform()).AddComponent<EndLogger>(log, "b.x");
+            world->CreateObject("a1", &a.transform()).AddComponent<EndLogger>(log, "a1.x");
+        };
+        const bool started = end == End::FrameAfterStart || end == End::TeardownAfterStart;
+        if (end == End::FrameThatMadeIt) {
+            world->RunAtEndOfFrame([&] {
+                build();
+                world->CreateObject("beside").AddComponent<EndLogger>(log, "beside");
+                world->Destroy(*root);
+            });
+            world->Step(1.0 / 60.0);
+            world->Step(1.0 / 60.0);
+            EXPECT_EQ(std::count(log.begin(), log.end(), "beside Start"), 1);
+        } else {
+            build();
+            if (started) world->Step(1.0 / 60.0);
+            if (end == End::FrameAfterStart) {
+                world->Destroy(*root);
+                world->Step(1.0 / 60.0);
+            }
+        }
+        world.reset();
+        const auto hierarchyStarts = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.ends_with(" Start") && !line.starts_with("other") && !line.starts_with("beside");
+        });
+        EXPECT_EQ(hierarchyStarts, started ? 5 : 0);
+        std::erase_if(log, [](const std::string& line) {
+            return line.ends_with(" Start") || line.starts_with("other") || line.starts_with("beside");
+        });
+        EXPECT_EQ(log, expected);
+    }
 }
 
 TEST(WorldTeardown, CurrentIsTheLatestLiveWorld)
