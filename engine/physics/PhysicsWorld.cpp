@@ -28,11 +28,6 @@ int LayerOf(const GameObject& object)
     return object.layer >= 0 && object.layer < PhysicsWorld::LayerCount ? object.layer : 0;
 }
 
-bool Earlier(const ContactTable::Pair& a, const ContactTable::Pair& b)
-{
-    return a.idA != b.idA ? a.idA < b.idA : a.idB < b.idB;
-}
-
 } // namespace
 
 PhysicsWorld::PhysicsWorld(World& world) : _world(world) { _layerMasks.fill(~0u); }
@@ -48,6 +43,7 @@ void PhysicsWorld::Shutdown()
         if (b) b->_physics = nullptr;
     _proxies.clear();
     _freeSlots.clear();
+    _order.clear();
     _bodies.clear();
     _bodyHoles = 0;
     _contacts.Clear();
@@ -107,6 +103,7 @@ void PhysicsWorld::Register(Collider& collider)
     p = Proxy{};
     p.collider = &collider;
     p.id = _nextId++;
+    _order.push_back({slot, p.id});
     collider._physics = this;
     collider._slot = slot;
 }
@@ -166,7 +163,6 @@ void PhysicsWorld::Step(FramePhase phase)
     _stats = {};
     MoveBodies(dt);
     FindContacts();
-    EndMissingContacts();
     _stats.contacts = _contacts.Size();
     _stats.enters = _enters.size();
     _stats.exits = _exits.size();
@@ -206,46 +202,54 @@ void PhysicsWorld::FindContacts()
 {
     if (_meetsStale) RebuildMeetTable();
     _grid.Begin(cellSize);
-    for (std::uint32_t slot = 0; slot < _proxies.size(); ++slot) {
-        Proxy& p = _proxies[slot];
+    _rankSlot.clear();
+    _rankShape.clear();
+    _rankBody.clear();
+    std::size_t kept = 0;
+    for (const Registered r : _order) {
+        Proxy& p = _proxies[r.slot];
+        if (p.id != r.id) continue; // unregistered since
+        _order[kept++] = r;
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
-        if (!p.collider || p.collider->gameObject().IsBeingDestroyed()) continue;
-        p.shape = p.collider->GetWorldShape();
-        const Bounds bounds = ShapeBounds(p.shape);
+        if (p.collider->gameObject().IsBeingDestroyed()) continue;
+        const WorldShape shape = p.collider->GetWorldShape();
+        const Bounds bounds = ShapeBounds(shape);
         if (!IsFinite(bounds)) continue; // a broken transform touches nothing
         if (!p.bodyKnown) {
             p.body = p.collider->AttachedRigidbody();
             p.bodyKnown = true;
         }
-        _grid.Add(slot, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
+        _grid.Add(static_cast<std::uint32_t>(_rankSlot.size()), bounds,
+                  GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
+        _rankSlot.push_back(r.slot);
+        _rankShape.push_back(shape);
+        _rankBody.push_back(p.body);
     }
+    _order.resize(kept);
     _stats.colliders = _grid.ItemCount();
     _grid.Build();
 
-    _stepStamp += 1;
-    _enters.clear();
     _found.clear();
     const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };
-    _grid.ForEachPair(meets, [this](std::uint32_t sa, std::uint32_t sb) {
+    _grid.ForEachPair(meets, [this](std::uint32_t ra, std::uint32_t rb) {
         _stats.candidatePairs += 1;
-        const Proxy& a = _proxies[sa];
-        const Proxy& b = _proxies[sb];
-        if (a.body == b.body) return; // parts of one body
-        if (!ShapesOverlap(a.shape, b.shape)) return;
-        _found.push_back(a.id < b.id ? Contact{a.id, b.id, sa, sb, _stepStamp} : Contact{b.id, a.id, sb, sa, _stepStamp});
+        if (_rankBody[ra] == _rankBody[rb]) return; // parts of one body
+        if (!ShapesOverlap(_rankShape[ra], _rankShape[rb])) return;
+        _found.push_back(ra < rb ? ContactList::Found{ra, rb} : ContactList::Found{rb, ra});
     });
-    _contacts.StampAll(_found, [this](const Contact& c) { _enters.push_back(c); });
-    std::sort(_enters.begin(), _enters.end(), Earlier);
-}
 
-void PhysicsWorld::EndMissingContacts()
-{
+    _enters.clear();
     _exits.clear();
-    _contacts.Sweep(_stepStamp, [this](const Contact& old) {
-        // A contact whose collider went away since it began ends without a notice.
-        if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
-    });
-    std::sort(_exits.begin(), _exits.end(), Earlier);
+    const auto pairOf = [this](std::uint32_t ra, std::uint32_t rb) {
+        const std::uint32_t sa = _rankSlot[ra], sb = _rankSlot[rb];
+        return Contact{_proxies[sa].id, _proxies[sb].id, sa, sb};
+    };
+    _contacts.Update(
+        _found, static_cast<std::uint32_t>(_rankSlot.size()), pairOf, [this](const Contact& c) { _enters.push_back(c); },
+        [this](const Contact& old) {
+            // A contact whose collider went away since it began ends without a notice.
+            if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
+        });
 }
 
 void PhysicsWorld::Deliver(const Contact& contact, bool enter)
@@ -271,8 +275,6 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
     for (std::size_t s = 0; s < sideCount; ++s) {
         const Side& side = sides[s];
         for (std::size_t k = 0; k < side.count; ++k) {
-            // A handler that switched off either collider ended the contact: nobody else hears of it.
-            if (!pairLive()) return;
             const auto& components = side.object->Components();
             if (k >= components.size()) break;
             Component* target = components[k].get();
@@ -282,6 +284,8 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
                 target->OnTriggerEnter(other);
             else
                 target->OnTriggerExit(other);
+            // A handler that switched off either collider ended the contact: nobody else hears of it.
+            if (!pairLive()) return;
         }
     }
 }

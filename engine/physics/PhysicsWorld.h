@@ -29,11 +29,12 @@
 // after a body on its object or a parent was enabled or disabled, or the collider's object or a
 // parent was reparented.
 //
-// The current contacts are kept from step to step; only the pairs that began or ended are sorted.
+// The current contacts are kept from step to step in delivery order; a step merges what it found
+// against them, so no contact is looked up or sorted one by one.
 
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/ContactTable.h"
+#include "engine/physics/ContactList.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SpatialGrid.h"
 
@@ -92,9 +93,13 @@ private:
         std::uint64_t id = 0;         // registration id, rising; 0 for a free slot
         Rigidbody* body = nullptr;    // the body it reports through, while bodyKnown
         bool bodyKnown = false;       // false: look the body up at the next step
-        WorldShape shape;
     };
-    using Contact = ContactTable::Pair;
+    // A collider in registration order; the slot may have been freed and taken again since.
+    struct Registered {
+        std::uint32_t slot;
+        std::uint64_t id;
+    };
+    using Contact = ContactList::Pair;
 
     void Register(Collider& collider);
     void Unregister(Collider& collider);
@@ -106,7 +111,6 @@ private:
 
     void MoveBodies(float dt);
     void FindContacts();
-    void EndMissingContacts();
     void Deliver(const Contact& contact, bool enter);
     bool IsLive(std::uint32_t slot, std::uint64_t id) const;
     void RebuildMeetTable();
@@ -114,6 +118,7 @@ private:
     World& _world;
     std::vector<Proxy> _proxies;
     std::vector<std::uint32_t> _freeSlots;
+    std::vector<Registered> _order; // every collider registered, oldest first; gone ones dropped at the step
     std::uint64_t _nextId = 1;
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
@@ -125,9 +130,12 @@ private:
     bool _meetsStale = true;
 
     SpatialGrid _grid;
-    ContactTable _contacts;           // current contacts, stamped with the step that found them
-    std::uint64_t _stepStamp = 0;
-    std::vector<Contact> _found;      // this step's overlapping pairs, in broadphase order
+    // This step's colliders by rank (their place in registration order): the grid's item ids.
+    std::vector<std::uint32_t> _rankSlot;
+    std::vector<WorldShape> _rankShape;
+    std::vector<const Rigidbody*> _rankBody;
+    ContactList _contacts;
+    std::vector<ContactList::Found> _found; // this step's overlapping pairs, in broadphase order
     std::vector<Contact> _enters;
     std::vector<Contact> _exits;
     StepStats _stats;

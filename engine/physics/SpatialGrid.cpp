@@ -76,6 +76,8 @@ void SpatialGrid::Build()
         const std::int32_t cx1 = CellOf(item.box.maxX), cz1 = CellOf(item.box.maxZ);
         const std::int64_t cells =
             (static_cast<std::int64_t>(cx1) - cx0 + 1) * (static_cast<std::int64_t>(cz1) - cz0 + 1);
+        item.cx0 = cx0;
+        item.cz0 = cz0;
         item.large = cells > maxCellsPerItem;
         if (item.large) {
             _large.push_back(k);
@@ -91,6 +93,15 @@ void SpatialGrid::Build()
     SortEntries();
 }
 
+void SpatialGrid::CountingSort(const std::vector<std::int64_t>& keys, std::size_t keyCount, std::vector<std::uint32_t>& order)
+{
+    _counts.assign(keyCount + 1, 0);
+    for (const std::int64_t k : keys) _counts[static_cast<std::size_t>(k) + 1] += 1;
+    for (std::size_t k = 1; k <= keyCount; ++k) _counts[k] += _counts[k - 1];
+    order.resize(keys.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) order[_counts[static_cast<std::size_t>(keys[i])]++] = i;
+}
+
 void SpatialGrid::SortEntries()
 {
     const std::size_t n = _entryItem.size();
@@ -103,26 +114,31 @@ void SpatialGrid::SortEntries()
         z1 = std::max(z1, _entryZ[e]);
     }
     const std::int64_t width = static_cast<std::int64_t>(x1) - x0 + 1, depth = static_cast<std::int64_t>(z1) - z0 + 1;
-    _order.resize(n);
-    if (width * depth <= static_cast<std::int64_t>(4 * n + 1024)) {
-        // Two stable counting sorts: by group, then by cell (x-major, as the cells are ordered).
-        _counts.assign(MaxGroups + 1, 0);
-        for (std::size_t e = 0; e < n; ++e) _counts[_items[_entryItem[e]].group + 1] += 1;
-        for (std::uint32_t g = 1; g <= MaxGroups; ++g) _counts[g] += _counts[g - 1];
-        _byGroup.resize(n);
-        for (std::uint32_t e = 0; e < n; ++e) _byGroup[_counts[_items[_entryItem[e]].group]++] = e;
-
-        const auto cells = static_cast<std::size_t>(width * depth);
-        _counts.assign(cells + 1, 0);
-        auto cellIndex = [&](std::uint32_t e) {
-            return static_cast<std::size_t>((static_cast<std::int64_t>(_entryX[e]) - x0) * depth +
-                                            (static_cast<std::int64_t>(_entryZ[e]) - z0));
-        };
-        for (std::size_t e = 0; e < n; ++e) _counts[cellIndex(static_cast<std::uint32_t>(e)) + 1] += 1;
-        for (std::size_t c = 1; c <= cells; ++c) _counts[c] += _counts[c - 1];
-        for (const std::uint32_t e : _byGroup) _order[_counts[cellIndex(e)]++] = e;
+    const std::int64_t cells = width * depth;
+    const auto cellIndex = [&](std::uint32_t e) {
+        return (static_cast<std::int64_t>(_entryX[e]) - x0) * depth + (static_cast<std::int64_t>(_entryZ[e]) - z0);
+    };
+    // The groups in use, numbered densely in group order: with few of them, one counting sort on
+    // (cell, group) does what two stable ones (by group, then by cell) would.
+    _groupRank.assign(MaxGroups, 0);
+    for (const std::uint32_t k : _entryItem) _groupRank[_items[k].group] = 1;
+    std::uint32_t used = 0;
+    for (std::uint32_t& g : _groupRank) g = g ? used++ : 0;
+    if (cells * used <= static_cast<std::int64_t>(8 * n + 2048)) {
+        _keys.resize(n);
+        for (std::uint32_t e = 0; e < n; ++e) _keys[e] = cellIndex(e) * used + _groupRank[_items[_entryItem[e]].group];
+        CountingSort(_keys, static_cast<std::size_t>(cells * used), _order);
+    } else if (cells <= static_cast<std::int64_t>(4 * n + 1024)) {
+        // Many groups: by group first, then a stable pass by cell (x-major, as the cells are ordered).
+        _keys.resize(n);
+        for (std::uint32_t e = 0; e < n; ++e) _keys[e] = _groupRank[_items[_entryItem[e]].group];
+        CountingSort(_keys, used, _byGroup);
+        for (std::uint32_t s = 0; s < n; ++s) _keys[s] = cellIndex(_byGroup[s]);
+        CountingSort(_keys, static_cast<std::size_t>(cells), _order);
+        for (std::uint32_t& e : _order) e = _byGroup[e];
     } else {
         // Far-flung cells (only a broken or huge layout gets here): a comparison sort, same order.
+        _order.resize(n);
         for (std::uint32_t e = 0; e < n; ++e) _order[e] = e;
         std::sort(_order.begin(), _order.end(), [this](std::uint32_t a, std::uint32_t b) {
             if (_entryX[a] != _entryX[b]) return _entryX[a] < _entryX[b];
@@ -143,8 +159,8 @@ void SpatialGrid::SortEntries()
         _boxes[s] = item.box;
         _ids[s] = item.id;
         _groups[s] = item.group;
-        _firstX[s] = CellOf(item.box.minX);
-        _firstZ[s] = CellOf(item.box.minZ);
+        _firstX[s] = item.cx0;
+        _firstZ[s] = item.cz0;
         const std::int32_t cx = _entryX[e], cz = _entryZ[e];
         if (_cells.empty() || _cells.back().cx != cx || _cells.back().cz != cz || _groups[_cells.back().begin] != item.group)
             _cells.push_back({cx, cz, static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s)});

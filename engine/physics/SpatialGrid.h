@@ -3,7 +3,7 @@
 // scratch every step, so moving items cost the same as still ones.
 //
 // Each item goes into every cell its bounds cover. The entries are sorted by cell and, inside a
-// cell, by the item's group, with two counting sorts (linear in the entries), so a cell's entries
+// cell, by the item's group, with counting sorts (linear in the entries), so a cell's entries
 // sit side by side and no pair loop looks at another cell's. Groups let the caller rule out whole
 // families of pairs before any is tested: `meets(groupA, groupB)` is asked once per pair of runs of
 // a cell, never per pair of items. A pair sharing several cells is reported only from the first
@@ -59,7 +59,8 @@ private:
         std::uint32_t id;
         std::uint32_t group;
         Box box;
-        bool large = false; // kept out of the cells
+        std::int32_t cx0 = 0, cz0 = 0; // its first cell
+        bool large = false;            // kept out of the cells
     };
     // One run of a cell: the cell's entries [begin, end) of one group.
     struct Cell {
@@ -75,6 +76,8 @@ private:
     std::int32_t CellOf(float v) const;
     float ChooseCellSize() const;
     void SortEntries();
+    // Fills `order` with the indices of `keys` (each below keyCount) by key, stably.
+    void CountingSort(const std::vector<std::int64_t>& keys, std::size_t keyCount, std::vector<std::uint32_t>& order);
     template <class F>
     void PairsOfRuns(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, std::int32_t cx,
                      std::int32_t cz, F& f) const;
@@ -95,7 +98,7 @@ private:
     std::vector<std::int32_t> _firstX, _firstZ; // the item's first cell
     std::vector<Cell> _cells;                   // the non-empty cells, in order
     // Sorting scratch.
-    std::vector<std::uint32_t> _order, _byGroup, _counts;
+    std::vector<std::uint32_t> _order, _byGroup, _counts, _groupRank;
     std::vector<std::int64_t> _keys;
 };
 

@@ -1,9 +1,12 @@
 #include "PhysicsTestSupport.h"
 
-#include "engine/physics/ContactTable.h"
+#include "engine/physics/ContactList.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <random>
+#include <set>
 #include <utility>
 
 using namespace engine;
@@ -61,44 +64,57 @@ TEST_F(ContactOrder, AContactThatGoesOnIsHeardOnceWhileOthersComeAndGo)
     EXPECT_EQ(Physics().ContactCount(), 1u);
 }
 
-// The contact table against a plain map under random steps: stamps, added pairs and sweeps.
-TEST(ContactTable, KeepsExactlyThePairsStampedInTheLastStep)
+// The contact list against a plain set under random steps: every step's pairs come in a random
+// order, ranks are the ids' places among the step's colliders (some ids sit out a step, so ranks
+// shift), and what began and ended must be exactly the set differences, each in id order.
+TEST(ContactList, ReportsWhatBeganAndEndedInIdOrder)
 {
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
     std::mt19937 rng(3);
-    std::uniform_int_distribution<std::uint64_t> id(1, 300);
-    ContactTable table;
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::uint64_t> model;
-    for (std::uint64_t step = 1; step <= 200; ++step) {
-        // Many pairs at first, so the table grows; later steps keep about half and add others.
-        const int count = step < 50 ? static_cast<int>(step) * 40 : 500;
-        std::vector<ContactTable::Pair> batch;
-        for (int i = 0; i < count; ++i) {
-            std::uint64_t a = id(rng), b = id(rng);
-            if (a == b) continue;
-            if (a > b) std::swap(a, b);
-            batch.push_back({a, b, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), step});
+    ContactList list;
+    std::set<Key> model;
+    for (int step = 1; step <= 200; ++step) {
+        // The step's colliders: ids 1 .. 300 with a few left out; far apart ids, as registration leaves them.
+        std::vector<std::uint64_t> ids;
+        for (std::uint64_t id = 1; id <= 300; ++id)
+            if (rng() % 10 != 0) ids.push_back(id * 1000);
+        std::map<std::uint64_t, std::uint32_t> rankOf;
+        for (std::uint32_t r = 0; r < ids.size(); ++r) rankOf[ids[r]] = r;
+        // About half the contacts go on where both colliders are still there; new ones join, many
+        // at first so the buffers grow, and one step finds nothing.
+        std::set<Key> now;
+        for (const Key& k : model)
+            if (rankOf.contains(k.first) && rankOf.contains(k.second) && rng() % 2 == 0) now.insert(k);
+        const std::size_t count = step == 120 ? 0 : step < 50 ? static_cast<std::size_t>(step) * 40 : 500;
+        if (step == 120) now.clear();
+        std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
+        while (now.size() < count) {
+            const std::uint64_t a = ids[pick(rng)], b = ids[pick(rng)];
+            if (a != b) now.insert({std::min(a, b), std::max(a, b)});
         }
-        std::size_t added = 0, expectedAdded = 0;
-        for (const ContactTable::Pair& p : batch) {
-            auto [it, fresh] = model.try_emplace({p.idA, p.idB}, step);
-            if (fresh) ++expectedAdded;
-            it->second = step;
-        }
-        table.StampAll(batch, [&](const ContactTable::Pair&) { ++added; });
-        std::size_t gone = 0, expectedGone = std::erase_if(model, [&](const auto& e) { return e.second != step; });
-        table.Sweep(step, [&](const ContactTable::Pair& p) {
-            ++gone;
-            EXPECT_NE(p.stamp, step);
-        });
-        ASSERT_EQ(added, expectedAdded) << "step " << step;
-        ASSERT_EQ(gone, expectedGone) << "step " << step;
-        ASSERT_EQ(table.Size(), model.size()) << "step " << step;
-        for (std::size_t i = 0; i < table.Size(); ++i)
-            ASSERT_TRUE(model.contains({table.At(i).idA, table.At(i).idB})) << "step " << step;
+        std::vector<ContactList::Found> found;
+        for (const auto& [a, b] : now) found.push_back({rankOf[a], rankOf[b]});
+        std::shuffle(found.begin(), found.end(), rng);
+
+        std::vector<Key> expectedBegan, expectedEnded, began, ended;
+        std::set_difference(now.begin(), now.end(), model.begin(), model.end(), std::back_inserter(expectedBegan));
+        std::set_difference(model.begin(), model.end(), now.begin(), now.end(), std::back_inserter(expectedEnded));
+
+        list.Update(
+            found, static_cast<std::uint32_t>(ids.size()),
+            [&](std::uint32_t a, std::uint32_t b) { return ContactList::Pair{ids[a], ids[b], a, b}; },
+            [&](const ContactList::Pair& p) { began.push_back({p.idA, p.idB}); },
+            [&](const ContactList::Pair& p) { ended.push_back({p.idA, p.idB}); });
+        model = now;
+        ASSERT_EQ(began, expectedBegan) << "step " << step;
+        ASSERT_EQ(ended, expectedEnded) << "step " << step;
+        ASSERT_EQ(list.Size(), model.size()) << "step " << step;
+        auto expected = model.begin();
+        for (std::size_t i = 0; i < list.Size(); ++i, ++expected)
+            ASSERT_EQ((Key{list.At(i).idA, list.At(i).idB}), *expected) << "step " << step;
     }
-    table.Clear();
-    EXPECT_EQ(table.Size(), 0u);
-    EXPECT_TRUE(table.Stamp({1, 2, 1, 2, 1}));
+    list.Clear();
+    EXPECT_EQ(list.Size(), 0u);
 }
 
 } // namespace
