@@ -192,9 +192,11 @@ void World::CompactBuckets()
 void World::StartPending(std::vector<Ref<Component>>& pending)
 {
     std::erase_if(pending, [](const Ref<Component>& c) { return !c; });
-    std::stable_sort(pending.begin(), pending.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+    const auto earlier = [](const Ref<Component>& a, const Ref<Component>& b) {
         return a.Raw()->ExecutionOrder() < b.Raw()->ExecutionOrder();
-    });
+    };
+    // Mostly in order already; the stable sort would take a buffer from the heap even then.
+    if (!std::is_sorted(pending.begin(), pending.end(), earlier)) std::stable_sort(pending.begin(), pending.end(), earlier);
     for (const Ref<Component>& ref : pending) {
         Component* c = ref.Get(); // a Start may have destroyed it, during a teardown
         if (!c) continue;

@@ -9,6 +9,8 @@
 // that ended, each already in delivery order. Nothing is hashed and nothing is sorted by
 // comparison. Buffers are kept: a steady contact count allocates nothing.
 
+#include "engine/physics/ScratchBuffer.h"
+
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -36,11 +38,11 @@ public:
     template <class PairOf, class Began, class Ended>
     void Update(const std::vector<Found>& found, std::uint32_t rankCount, PairOf&& pairOf, Began&& began, Ended&& ended)
     {
-        _byB.resize(found.size());
-        _byA.resize(found.size());
+        ResizeScratch(_byB, found.size());
+        ResizeScratch(_byA, found.size());
         CountingSort(found, _byB, rankCount, [](const Found& f) { return f.rankB; });
         CountingSort(_byB, _byA, rankCount, [](const Found& f) { return f.rankA; });
-        _next.resize(found.size());
+        ResizeScratch(_next, found.size());
         for (std::size_t i = 0; i < _byA.size(); ++i) _next[i] = pairOf(_byA[i].rankA, _byA[i].rankB);
 
         std::size_t o = 0, n = 0;
@@ -70,7 +72,7 @@ private:
     template <class Key>
     void CountingSort(const std::vector<Found>& in, std::vector<Found>& out, std::uint32_t keys, Key key)
     {
-        _counts.assign(keys + 1, 0);
+        FillScratch(_counts, keys + 1, 0u);
         for (const Found& f : in) _counts[key(f) + 1] += 1;
         for (std::uint32_t k = 1; k <= keys; ++k) _counts[k] += _counts[k - 1];
         for (const Found& f : in) out[_counts[key(f)]++] = f;

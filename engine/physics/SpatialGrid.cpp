@@ -1,5 +1,7 @@
 #include "engine/physics/SpatialGrid.h"
 
+#include "engine/physics/ScratchBuffer.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -95,10 +97,10 @@ void SpatialGrid::Build()
 
 void SpatialGrid::CountingSort(const std::vector<std::int64_t>& keys, std::size_t keyCount, std::vector<std::uint32_t>& order)
 {
-    _counts.assign(keyCount + 1, 0);
+    FillScratch(_counts, keyCount + 1, 0u);
     for (const std::int64_t k : keys) _counts[static_cast<std::size_t>(k) + 1] += 1;
     for (std::size_t k = 1; k <= keyCount; ++k) _counts[k] += _counts[k - 1];
-    order.resize(keys.size());
+    ResizeScratch(order, keys.size());
     for (std::uint32_t i = 0; i < keys.size(); ++i) order[_counts[static_cast<std::size_t>(keys[i])]++] = i;
 }
 
@@ -125,12 +127,12 @@ void SpatialGrid::SortEntries()
     std::uint32_t used = 0;
     for (std::uint32_t& g : _groupRank) g = g ? used++ : 0;
     if (cells * used <= static_cast<std::int64_t>(8 * n + 2048)) {
-        _keys.resize(n);
+        ResizeScratch(_keys, n);
         for (std::uint32_t e = 0; e < n; ++e) _keys[e] = cellIndex(e) * used + _groupRank[_items[_entryItem[e]].group];
         CountingSort(_keys, static_cast<std::size_t>(cells * used), _order);
     } else if (cells <= static_cast<std::int64_t>(4 * n + 1024)) {
         // Many groups: by group first, then a stable pass by cell (x-major, as the cells are ordered).
-        _keys.resize(n);
+        ResizeScratch(_keys, n);
         for (std::uint32_t e = 0; e < n; ++e) _keys[e] = _groupRank[_items[_entryItem[e]].group];
         CountingSort(_keys, used, _byGroup);
         for (std::uint32_t s = 0; s < n; ++s) _keys[s] = cellIndex(_byGroup[s]);
@@ -138,7 +140,7 @@ void SpatialGrid::SortEntries()
         for (std::uint32_t& e : _order) e = _byGroup[e];
     } else {
         // Far-flung cells (only a broken or huge layout gets here): a comparison sort, same order.
-        _order.resize(n);
+        ResizeScratch(_order, n);
         for (std::uint32_t e = 0; e < n; ++e) _order[e] = e;
         std::sort(_order.begin(), _order.end(), [this](std::uint32_t a, std::uint32_t b) {
             if (_entryX[a] != _entryX[b]) return _entryX[a] < _entryX[b];
@@ -148,11 +150,11 @@ void SpatialGrid::SortEntries()
         });
     }
 
-    _boxes.resize(n);
-    _ids.resize(n);
-    _groups.resize(n);
-    _firstX.resize(n);
-    _firstZ.resize(n);
+    ResizeScratch(_boxes, n);
+    ResizeScratch(_ids, n);
+    ResizeScratch(_groups, n);
+    ResizeScratch(_firstX, n);
+    ResizeScratch(_firstZ, n);
     for (std::size_t s = 0; s < n; ++s) {
         const std::uint32_t e = _order[s];
         const Item& item = _items[_entryItem[e]];
