@@ -4,7 +4,8 @@
 //   Horde    a horde of E enemies from groups and waves holds a line 8 units ahead of six members
 //            firing a shotgun (10 volleys a second over 30 degrees) under a squad-wide budget of B
 //            projectiles a frame. The enemies are the game's own, made tough and harmless so the
-//            fight stays the same while it is measured; one iteration is one frame. Counters: p50,
+//            fight stays the same while it is measured; measuring begins once the line has formed
+//            (the running routines stop rising); one iteration is one frame. Counters: p50,
 //            p99 and worst frame, live projectiles and enemies, heap allocations per frame, and a
 //            hash of the end state (every enemy's place and health, projectiles fired).
 //   Replace  the same squad against E enemies that march from the far end, die under fire and are
@@ -471,7 +472,17 @@ void BM_Horde(benchmark::State& state)
         },
         60 + size / 10.0);
     if (!assembled) return state.SkipWithError("the horde never assembled");
-    game.Step(FramesIn(5)); // the line forms, the pools grow to what the fight needs
+    game.Step(FramesIn(5)); // the pools grow to what the fight needs
+    // The line forms as each enemy reaches it and starts its swing loop, which it keeps: the fight
+    // is steady once the running routines have stopped rising for 3 s (at most a minute).
+    const engine::RoutineScheduler& routines = game.world->Routines();
+    std::size_t mostRoutines = routines.Count();
+    int framesFlat = 0, warmupFrames = 0;
+    for (; framesFlat < FramesIn(3) && warmupFrames < FramesIn(60); ++warmupFrames) {
+        game.Step();
+        framesFlat = routines.Count() > mostRoutines ? 0 : framesFlat + 1;
+        mostRoutines = std::max(mostRoutines, routines.Count());
+    }
 
     VolleyWatch volleys;
     FrameRecord record(static_cast<std::size_t>(state.max_iterations));
@@ -483,6 +494,7 @@ void BM_Horde(benchmark::State& state)
     state.counters["enemyPool"] = static_cast<double>(enemies->TrackedCount());
     state.counters["members"] = static_cast<double>(game.LivingMembers().size());
     state.counters["logWarnings"] = game.warnings + game.errors - warningsBefore;
+    state.counters["settleS"] = (warmupFrames + FramesIn(5)) * Frame; // stepped after the horde was out
     if (game::GameManager::Instance() == nullptr || !game::GameManager::Instance()->IsFightActive())
         state.SkipWithError("the fight ended while it was measured");
 }
