@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <exception>
 #include <new>
@@ -122,6 +123,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
     state.id = detail::HandleTable::Acquire();
     state.slot = _routines.size();
     _routines.push_back(frame);
+    _ownerCounts[OwnerBucket(&owner)] += 1;
     const RoutineHandle handle(frame, state.id);
     Resume(frame); // the first step runs inside the call that starts it
     return handle;
@@ -149,6 +151,7 @@ void RoutineScheduler::Finish(Routine::Handle frame)
 {
     detail::RoutineState& state = frame.promise().state;
     detail::HandleTable::Release(state.id); // its handles stop counting it as running
+    _ownerCounts[OwnerBucket(state.owner.Raw())] -= 1;
     _routines[state.slot] = {};
     ++_holes;
     frame.destroy(); // runs the destructors of the routine's locals, which may start or stop others
@@ -177,8 +180,17 @@ void RoutineScheduler::Stop(RoutineHandle& handle)
     state.scheduler->Finish(handle._frame); // the routine may belong to another World
 }
 
+std::size_t RoutineScheduler::OwnerBucket(const Component* owner)
+{
+    const auto bits = reinterpret_cast<std::uintptr_t>(owner);
+    static_assert(std::has_single_bit(OwnerBuckets));
+    constexpr int shift = 64 - std::countr_zero(OwnerBuckets);
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(bits) * 0x9E3779B97F4A7C15ull) >> shift);
+}
+
 void RoutineScheduler::StopAllOwnedBy(const Component& owner)
 {
+    if (_ownerCounts[OwnerBucket(&owner)] == 0) return;
     // By index: a stopped routine's cleanup may start routines, which go to the end.
     for (std::size_t i = 0; i < _routines.size(); ++i) {
         const Routine::Handle frame = _routines[i];
@@ -227,6 +239,7 @@ void RoutineScheduler::Clear()
         std::vector<Routine::Handle> all = std::move(_routines);
         _routines.clear();
         _holes = 0;
+        _ownerCounts.fill(0); // every one below goes without Finish
         for (const Routine::Handle frame : all)
             if (frame) detail::HandleTable::Release(frame.promise().state.id);
         for (const Routine::Handle frame : all)

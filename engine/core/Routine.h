@@ -13,6 +13,7 @@
 
 #include "engine/core/Ref.h"
 
+#include <array>
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -172,10 +173,15 @@ private:
     void Resume(Routine::Handle frame);
     void Finish(Routine::Handle frame);
     void Compact();
+    static std::size_t OwnerBucket(const Component* owner);
 
     const Time& _clock;
     std::vector<Routine::Handle> _routines; // in start order; an ended routine leaves an empty slot
     std::size_t _holes = 0;                 // empty slots, removed at the end of each step
+    // Running routines by a hash of their owner: a component whose bucket is empty owns none, so
+    // disabling it (every pooled object going back) needs no walk over every routine.
+    static constexpr std::size_t OwnerBuckets = 4096;
+    std::array<std::uint32_t, OwnerBuckets> _ownerCounts{};
 };
 
 } // namespace engine

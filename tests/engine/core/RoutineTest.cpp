@@ -151,6 +151,37 @@ TEST_F(RoutineTest, DisablingTheOwnerStopsItsRoutinesEvenFromInsideAStep)
     EXPECT_EQ(host().steps, (std::vector<std::string>{"step", "step finished"}));
 }
 
+// More owners than the scheduler keeps count buckets for, so owners share buckets: disabling any
+// of them stops exactly its own routines, whether its bucket-mates' routines still run, ended by
+// themselves or were stopped before.
+TEST_F(RoutineTest, DisablingStopsExactlyTheOwnersRoutinesAmongThousands)
+{
+    struct Owner : Component {
+        Routine Long() { co_await WaitForSeconds(100.0f); }
+        Routine Short() { co_await NextFrame(); }
+    };
+    constexpr int Count = 6000;
+    std::vector<Owner*> owners;
+    std::vector<RoutineHandle> longs;
+    for (int i = 0; i < Count; ++i) {
+        Owner& o = world->CreateObject("owner").AddComponent<Owner>();
+        owners.push_back(&o);
+        longs.push_back(o.StartRoutine(o.Long()));
+        if (i % 3 == 0) o.StartRoutine(o.Short()); // ends at the next frame
+    }
+    Step(2);
+    for (int i = 0; i < Count; i += 2) owners[i]->SetEnabled(false);
+    for (int i = 1; i < Count; i += 4) owners[i]->StopRoutine(longs[i]);
+    for (int i = 0; i < Count; ++i) {
+        const bool stopped = i % 2 == 0 || i % 4 == 1;
+        ASSERT_EQ(longs[i].IsRunning(), !stopped) << "owner " << i;
+    }
+    EXPECT_EQ(world->Routines().Count(), static_cast<std::size_t>(Count / 4));
+    // The rest still stop when their owners go.
+    for (int i = 3; i < Count; i += 4) owners[i]->SetEnabled(false);
+    EXPECT_EQ(world->Routines().Count(), 0u);
+}
+
 TEST_F(RoutineTest, DestroyingTheOwnerRunsCleanup)
 {
     bool cleaned = false;
