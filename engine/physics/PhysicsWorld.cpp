@@ -103,6 +103,10 @@ void PhysicsWorld::Register(Collider& collider)
     p = Proxy{};
     p.collider = &collider;
     p.id = _nextId++;
+    // The step drops gone colliders from the order; a paused game that keeps enabling and
+    // disabling colliders does not step, so drop them here too before they pile up.
+    if (_order.size() >= 2 * (_proxies.size() - _freeSlots.size()) + 64)
+        std::erase_if(_order, [this](const Registered& r) { return _proxies[r.slot].id != r.id; });
     _order.push_back({slot, p.id});
     collider._physics = this;
     collider._slot = slot;

@@ -64,6 +64,33 @@ TEST_F(ContactOrder, AContactThatGoesOnIsHeardOnceWhileOthersComeAndGo)
     EXPECT_EQ(Physics().ContactCount(), 1u);
 }
 
+// While the game is paused nothing steps, yet colliders may be switched off and on many times; the
+// order of registration is still what orders the notices once it resumes.
+TEST_F(ContactOrder, RegistrationOrderHoldsAfterManyReregistrationsWhilePaused)
+{
+    Trigger("gate", {0, 0, 0}, 2.0f);
+    GameObject& early = Mover("early", {100, 0, 0});
+    GameObject& late = Mover("late", {100, 0, 0});
+    Frames();
+    world->time().timeScale = 0;
+    // Each switch re-registers: "late" last of all, then "early" after it.
+    for (int i = 0; i < 500; ++i) {
+        early.SetActive(false);
+        early.SetActive(true);
+    }
+    late.SetActive(false);
+    late.SetActive(true);
+    early.SetActive(false);
+    early.SetActive(true);
+    early.transform().localPosition = {0, 0, 0};
+    late.transform().localPosition = {0.5f, 0, 0};
+    Frames(3);
+    EXPECT_TRUE(log.empty());
+    world->time().timeScale = 1;
+    Frames();
+    EXPECT_EQ(log, (Lines{"gate enter late", "late enter gate", "gate enter early", "early enter gate"}));
+}
+
 // The contact list against a plain set under random steps: every step's pairs come in a random
 // order, ranks are the ids' places among the step's colliders (some ids sit out a step, so ranks
 // shift), and what began and ended must be exactly the set differences, each in id order.
