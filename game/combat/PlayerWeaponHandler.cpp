@@ -5,6 +5,7 @@
 #include "engine/platform/Log.h"
 #include "game/combat/CombatNames.h"
 #include "game/combat/GunAnimationSets.h"
+#include "game/combat/GunRent.h"
 #include "game/combat/GunVisual.h"
 #include "game/combat/SquadWeaponManager.h"
 #include "game/combat/WeaponFireUtility.h"
@@ -15,52 +16,16 @@
 
 namespace game {
 
-namespace {
-
-void ReturnToGunPool(WeaponConfig* weapon, engine::GameObject* model)
-{
-    if (model == nullptr) return;
-    if (WeaponVisualPoolManager* pool = WeaponVisualPoolManager::Existing()) pool->ReturnWeaponVisual(weapon, model);
-}
-
-} // namespace
-
-// Lives in the equip routine's frame: marks which rent the routine waits for, and on any end of
-// the routine (done, superseded, stopped by a disable) gives back an answer it never took.
+// Clears the equip routine's handle at any end of the routine.
 class PlayerWeaponHandler::EquipWait {
 public:
-    EquipWait(PlayerWeaponHandler& handler, WeaponConfig* weapon, int32_t requestId)
-        : _handler(handler), _weapon(weapon), _requestId(requestId)
-    {
-        _handler._awaitedRequestId = requestId;
-        _handler._answerArrived = false;
-        _handler._answer.Reset();
-    }
-    ~EquipWait()
-    {
-        _handler._equipRoutine.Reset();
-        if (_handler._awaitedRequestId != _requestId) return;
-        _handler._awaitedRequestId = 0;
-        if (_handler._answerArrived) ReturnToGunPool(_weapon, _handler._answer.Get());
-        _handler._answerArrived = false;
-        _handler._answer.Reset();
-    }
+    explicit EquipWait(PlayerWeaponHandler& handler) : _handler(handler) {}
+    ~EquipWait() { _handler._equipRoutine.Reset(); }
     EquipWait(const EquipWait&) = delete;
     EquipWait& operator=(const EquipWait&) = delete;
 
-    // The delivered model, now owned by the routine.
-    engine::GameObject* Take()
-    {
-        engine::GameObject* model = _handler._answer.Get();
-        _handler._answerArrived = false;
-        _handler._answer.Reset();
-        return model;
-    }
-
 private:
     PlayerWeaponHandler& _handler;
-    WeaponConfig* _weapon;
-    int32_t _requestId;
 };
 
 // ---- wiring ----
@@ -174,40 +139,15 @@ void PlayerWeaponHandler::ApplyWeaponVisual(WeaponConfig* weapon)
     _equipRoutine = StartRoutine(EquipRoutine(weapon, _equipRequestId));
 }
 
-void PlayerWeaponHandler::HandleGunRented(int32_t requestId, engine::GameObject* model)
-{
-    const bool awaited = _awaitedRequestId != 0 && requestId == _awaitedRequestId && requestId == _equipRequestId;
-    if (awaited && !_answerArrived) {
-        _answerArrived = true;
-        _answer = model;
-        return;
-    }
-    // Nobody waits for it any more: the routine ended or a newer request took its place.
-    ReturnToGunPool(nullptr, model);
-}
-
 engine::Routine PlayerWeaponHandler::EquipRoutine(WeaponConfig* weapon, int32_t requestId)
 {
-    EquipWait wait(*this, weapon, requestId);
+    const EquipWait clearsHandle(*this);
+    GunRentWait wait(*this, _rent, weapon, requestId);
     _canFire = false;
-    const engine::Ref<PlayerWeaponHandler> self(this);
-    // The answer may come inside this call.
-    WeaponVisualPoolManager::Instance(world())->RentWeaponVisual(
-        weapon, gunSlot.Get(), requestId, [self](int32_t id, engine::GameObject* model) {
-            if (PlayerWeaponHandler* handler = self.Get())
-                handler->HandleGunRented(id, model);
-            else
-                ReturnToGunPool(nullptr, model);
-        });
-    while (!_answerArrived) {
-        if (requestId != _equipRequestId) co_return;
-        co_await engine::NextFrame();
-    }
-    engine::GameObject* model = wait.Take();
-    if (requestId != _equipRequestId) {
-        ReturnToGunPool(weapon, model);
-        co_return;
-    }
+    wait.Rent(gunSlot.Get());
+    if (!wait.Done()) co_await wait.Answer();
+    engine::GameObject* model = nullptr;
+    if (!wait.TakeCurrent(model)) co_return;
     _currentGunInstance = model;
     if (model == nullptr) {
         engine::Log::Error("Failed to rent gun model for " + WeaponName(weapon) + ".");

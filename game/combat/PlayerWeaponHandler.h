@@ -13,6 +13,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/combat/GunRent.h"
 #include "game/core/Records.h"
 #include "game/squad/IWeaponHandler.h"
 
@@ -64,8 +65,6 @@ private:
 
     void ApplyWeaponVisual(WeaponConfig* weapon);
     engine::Routine EquipRoutine(WeaponConfig* weapon, int32_t requestId);
-    // The pool's answer to the rent of request `requestId`.
-    void HandleGunRented(int32_t requestId, engine::GameObject* model);
     void ReturnCurrentModel();
     void ApplyAnimationSet(const WeaponConfig& weapon);
 
@@ -76,11 +75,7 @@ private:
     bool _canFire = true;
     engine::RoutineHandle _equipRoutine;
     int32_t _equipRequestId = 0;
-
-    // The rent the running equip routine waits for (0: none), and its answer once it came.
-    int32_t _awaitedRequestId = 0;
-    bool _answerArrived = false;
-    engine::Ref<engine::GameObject> _answer;
+    GunRentSlot _rent{_equipRequestId}; // the answer the running equip routine waits for
     engine::Subscriptions _subscriptions;
 };
 

@@ -70,7 +70,9 @@ BootResult BootGame(engine::World& world, const BootOptions& options)
     // The scene builder keeps its own share of the records: every object of this World may point into
     // them, and the World drops its scene builders only after its last object is gone.
     const std::shared_ptr<LevelRun> run = options.levelRun;
-    world.Scenes().Register(GameplaySceneName, [content, run](engine::World& w) { BuildGameplayScene(w, *content, {}, run); });
+    const templates::CloneLooks clones = looks.clones;
+    world.Scenes().Register(GameplaySceneName,
+                            [content, run, clones](engine::World& w) { BuildGameplayScene(w, *content, {}, run, clones); });
     RegisterMainMenuTemplates();
     world.Scenes().Register(GlobalConstants::MainMenuScene, [content](engine::World& w) { BuildMainMenuScene(w, *content); });
 

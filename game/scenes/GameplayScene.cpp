@@ -30,6 +30,7 @@
 #include "game/squad/PlayerMover.h"
 #include "game/squad/PlayerSquadManager.h"
 #include "game/squad/PlayerUnlockManager.h"
+#include "game/squad/PlayerFormationManager.h"
 #include "game/squad/SquadPlayerDamageReceiver.h"
 #include "game/squad/SquadPlayerSpawner.h"
 #include "game/squad/SquadSelectionManager.h"
@@ -198,7 +199,22 @@ std::shared_ptr<const engine::AnimatorController> IntroController()
     return controller;
 }
 
-GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, std::shared_ptr<LevelRun> levelRun)
+void AddFormation(engine::GameObject& squad, const templates::CloneLooks& clones)
+{
+    auto& formation = squad.AddComponent<PlayerFormationManager>();
+    formation.cloneReference = clones.key;
+    formation.maxClones = clones.maxClones;
+    formation.clonesPerRow = clones.clonesPerRow;
+    formation.rowSpacingX = clones.rowSpacingX;
+    formation.rowSpacingZ = clones.rowSpacingZ;
+    formation.rowBackOffset = clones.rowBackOffset;
+    formation.maxFormationHalfWidth = clones.maxFormationHalfWidth;
+    formation.maxFormationDepth = clones.maxFormationDepth;
+    squad.AddComponent<SquadPlayerDamageReceiver>().formationManager = &formation;
+}
+
+GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, std::shared_ptr<LevelRun> levelRun,
+                                const templates::CloneLooks& clones)
 {
     GameplayParts built;
     world.CreateObject("Gameplay", nullptr, [&](engine::GameObject& root) {
@@ -225,7 +241,7 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, 
         WeaponConfig* pistol = content.Weapons().Find("pistol");
         weapons.startingWeapon = pistol != nullptr ? pistol : content.Weapons().At(0);
 
-        engine::GameObject& squad = world.CreateObject("Squad", &t, [](engine::GameObject& s) {
+        engine::GameObject& squad = world.CreateObject("Squad", &t, [&clones](engine::GameObject& s) {
             s.transform().localPosition = layout::SquadStart;
             s.AddComponent<engine::Animator>().SetRuntimeAnimatorController(IntroController());
             s.AddComponent<SquadPlayerSpawner>();
@@ -233,7 +249,7 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, 
             auto& mover = s.AddComponent<PlayerMover>();
             mover.minX = layout::SquadMinX;
             mover.maxX = layout::SquadMaxX;
-            s.AddComponent<SquadPlayerDamageReceiver>();
+            AddFormation(s, clones);
         });
         if (DeveloperAidsEnabled()) AddWeaponKeys(t, content.Weapons(), *squad.GetComponent<SquadPlayerSpawner>());
         auto& intro = root.AddComponent<GameStartController>();
@@ -256,12 +272,12 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, 
 } // namespace
 
 void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens,
-                        std::shared_ptr<LevelRun> levelRun)
+                        std::shared_ptr<LevelRun> levelRun, const templates::CloneLooks& clones)
 {
     BuildPersistentManagers(world, content);
     BuildCameraAndLight(world);
     BuildTrack(world);
-    const GameplayParts gameplay = BuildGameplayRoot(world, content, std::move(levelRun));
+    const GameplayParts gameplay = BuildGameplayRoot(world, content, std::move(levelRun), clones);
     UIManager& ui = BuildGameplayScreens(world, screens);
     // The root reads the screens only from its first frame on.
     gameplay.gameManager->uiManager = &ui;

@@ -10,7 +10,8 @@
 //                 GameStartController, SquadWeaponManager
 //     Lanes       LeftLane / CenterLane / RightLane, fifteen slots each along +z
 //     EnemySpawnPoints
-//     Squad       SquadPlayerSpawner, PlayerDragInput, PlayerMover, SquadPlayerDamageReceiver, intro Animator
+//     Squad       SquadPlayerSpawner, PlayerDragInput, PlayerMover, PlayerFormationManager (the clones),
+//                 SquadPlayerDamageReceiver, intro Animator
 //     Projectiles ProjectilePoolManager
 //   GameplayScreens, LoadingScreen                 see GameplayScreens.h
 
@@ -20,6 +21,7 @@
 #include "game/core/ContentDatabase.h"
 #include "game/core/LevelProgressionManager.h"
 #include "game/scenes/GameplayScreens.h"
+#include "game/scenes/TemplateLooks.h"
 
 namespace game {
 
@@ -31,8 +33,9 @@ void BuildPersistentManagers(engine::World& world, ContentDatabase& content);
 
 // Builds the scene into `world` (as a scene builder does: the World is empty of scene objects).
 // `content` must outlive every object built; the records are referenced, never copied. `levelRun`, when
-// given, chooses the levels that play (see LevelProgressionManager).
+// given, chooses the levels that play (see LevelProgressionManager). `clones` sets the squad's clone
+// formation and names its clone template.
 void BuildGameplayScene(engine::World& world, ContentDatabase& content, const ScreenSettings& screens = {},
-                        std::shared_ptr<LevelRun> levelRun = {});
+                        std::shared_ptr<LevelRun> levelRun = {}, const templates::CloneLooks& clones = {});
 
 } // namespace game

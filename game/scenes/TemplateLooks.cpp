@@ -88,6 +88,7 @@ public:
     void Read(Fields& root, TemplateLooks& out)
     {
         if (const Json* members = TakeRequired(root, "members")) ReadMembers(*members, out.members);
+        if (const Json* clones = TakeRequired(root, "clones")) ReadClones(*clones, out.clones);
         RequireObjects(root, "enemies", [&](Fields& f) {
             EnemyLook look;
             Key(f, look.key);
@@ -189,6 +190,29 @@ private:
         if (f.Take("looks") && out.looks.empty()) _report.Error(f.PathOf("looks"), "needs at least one look");
         if (f.Take("spareShirts") && out.spareShirts.empty())
             _report.Error(f.PathOf("spareShirts"), "needs at least one colour");
+        f.Finish();
+    }
+
+    void ReadClones(const Json& value, CloneLooks& out)
+    {
+        if (!value.is_object()) {
+            _report.Error("clones", Expected("an object", value));
+            return;
+        }
+        Fields f(_report, value, "clones");
+        Key(f, out.key);
+        Require(f, "shirt", out.look.shirt);
+        Require(f, "pants", out.look.pants);
+        Require(f, "headgear", out.look.headgear);
+        Require(f, "height", out.look.height, FigureHeight);
+        Require(f, "health", out.health, Health);
+        Require(f, "maxClones", out.maxClones, Range<int32_t>{0, 1000});
+        Require(f, "clonesPerRow", out.clonesPerRow, Range<int32_t>{1, 100});
+        Require(f, "rowSpacingX", out.rowSpacingX, Range<float>{0.05f, 10.0f});
+        Require(f, "rowSpacingZ", out.rowSpacingZ, Range<float>{0.05f, 10.0f});
+        Require(f, "rowBackOffset", out.rowBackOffset, Range<float>{0.0f, 10.0f});
+        Require(f, "maxFormationHalfWidth", out.maxFormationHalfWidth, Range<float>{0.05f, 10.0f});
+        Require(f, "maxFormationDepth", out.maxFormationDepth, Range<float>{0.1f, 50.0f});
         f.Finish();
     }
 

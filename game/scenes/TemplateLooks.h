@@ -73,6 +73,20 @@ struct PickupLook {
     bool gate = false; // spans the lane as a frame instead of standing as a block
 };
 
+// The clone soldier (a member's figure in its own colours) and the formation the clones stand in.
+struct CloneLooks {
+    engine::AssetKey key;        // the clone template
+    MemberLook look;             // its figure; `character` is unused
+    int32_t health = 1;          // CloneHealth.maxHealth
+    int32_t maxClones = 12;      // the formation's values, named as on PlayerFormationManager
+    int32_t clonesPerRow = 4;
+    float rowSpacingX = 1.0f;
+    float rowSpacingZ = 1.0f;
+    float rowBackOffset = 1.5f;
+    float maxFormationHalfWidth = 2.5f;
+    float maxFormationDepth = 4.0f;
+};
+
 struct SceneryLook {
     engine::AssetKey key;
     engine::Color foliage;
@@ -83,6 +97,7 @@ struct SceneryLook {
 
 struct TemplateLooks {
     MemberLooks members;
+    CloneLooks clones;
     std::vector<EnemyLook> enemies;
     std::vector<ProjectileLook> projectiles;
     std::vector<EffectLook> effects;

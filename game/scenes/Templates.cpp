@@ -5,6 +5,7 @@
 #include "engine/assets/Template.h"
 #include "game/combat/GunAnimationSets.h"
 #include "game/scenes/TemplatesCharacters.h"
+#include "game/scenes/TemplatesClones.h"
 #include "game/scenes/TemplatesCombat.h"
 #include "game/scenes/TemplatesEnemies.h"
 #include "game/scenes/TemplatesPickups.h"
@@ -14,6 +15,7 @@ namespace game::templates {
 void RegisterGameTemplates(const ContentDatabase& content, const TemplateLooks& looks)
 {
     RegisterCharacters(content.Characters(), looks.members);
+    RegisterCloneSoldier(looks.clones, looks.members);
     RegisterGunAnimationSets(content);
     RegisterEnemies(looks.enemies);
     RegisterProjectiles(looks.projectiles);

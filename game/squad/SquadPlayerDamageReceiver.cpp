@@ -1,6 +1,7 @@
 #include "game/squad/SquadPlayerDamageReceiver.h"
 
 #include "game/core/EventManager.h"
+#include "game/squad/PlayerFormationManager.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
 
@@ -27,9 +28,12 @@ void SquadPlayerDamageReceiver::HandleTargetedPlayerDamaged(engine::Ref<Player> 
 
 bool SquadPlayerDamageReceiver::AbsorbedByFormation()
 {
-    // The clone formation is not part of the game yet: no strike is absorbed, every one reaches
-    // the struck member. With the formation, one clone goes per hitsPerClone strikes.
-    return false;
+    PlayerFormationManager* formation = formationManager.Get();
+    if (formation == nullptr) return false;
+    // The count runs with or without clones left, so only every hitsPerClone-th strike goes on.
+    if (_hitsRemaining > 0 && --_hitsRemaining > 0) return true;
+    _hitsRemaining = HitsPerClone();
+    return formation->TryConsumeClone();
 }
 
 } // namespace game
