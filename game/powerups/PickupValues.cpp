@@ -4,6 +4,8 @@
 #include "game/powerups/BombPowerup.h"
 #include "game/powerups/BulletChangePowerup.h"
 #include "game/powerups/BulletMultiplierGate.h"
+#include "game/powerups/ClonePowerup.h"
+#include "game/powerups/ClonePowerupStatic.h"
 #include "game/powerups/EmptyPowerup.h"
 #include "game/powerups/FighterJetPowerup.h"
 #include "game/powerups/WeaponPowerup.h"
@@ -57,6 +59,14 @@ void ApplyPickupValues(engine::GameObject& pickup, const LanePowerupEntry& s)
     case LevelEventType::BulletMultiplierGate:
         // Both placers keep the gate's own spacing.
         With<BulletMultiplierGate>(pickup, [&](BulletMultiplierGate& p) { p.ApplyConfig(s.bulletMultiplier, 0.0f); });
+        return;
+    case LevelEventType::ClonePowerup:
+        With<ClonePowerup>(pickup, [&](ClonePowerup& p) { p.ApplyConfig(s.dynamicCloneStartPoints); });
+        return;
+    case LevelEventType::ClonePowerupStatic:
+        With<ClonePowerupStatic>(pickup, [&](ClonePowerupStatic& p) {
+            p.ApplyConfig(s.staticOperation, s.staticOperationValue, s.staticStartPoints);
+        });
         return;
     case LevelEventType::EmptyPowerup:
         With<EmptyPowerup>(pickup, [&](EmptyPowerup& p) { p.ApplyConfig(s.emptyHitPoints); });

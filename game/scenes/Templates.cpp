@@ -22,6 +22,7 @@ void RegisterGameTemplates(const ContentDatabase& content, const TemplateLooks& 
     RegisterEffects(looks.effects);
     RegisterGuns(looks.guns);
     RegisterPickups(looks.pickups);
+    RegisterCloneGates();
     RegisterSceneries(looks.sceneries);
 }
 

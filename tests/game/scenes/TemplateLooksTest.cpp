@@ -14,6 +14,13 @@
 #include "engine/visual/MeshRenderer.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/core/ContentLoader.h"
+#include "game/combat/ClonePlayer.h"
+#include "game/core/GlobalConstants.h"
+#include "game/core/IDamageable.h"
+#include "game/powerups/PickupValues.h"
+#include "game/squad/CloneHealth.h"
+#include "engine/physics/Collider.h"
+#include "engine/visual/WorldLabel.h"
 #include "game/scenes/TemplateLooks.h"
 #include "game/scenes/Templates.h"
 #include "support/WorldFixture.h"
@@ -208,6 +215,49 @@ TEST_F(TemplateLooksTest, AuthoredValuesReachTheBuiltTemplates)
     ASSERT_NE(soldier, nullptr);
     EXPECT_EQ(soldier->GetComponent<engine::Image>()->color, (engine::Color{0.22f, 0.46f, 0.88f, 1}))
         << "a look follows its character id, not its place in the catalogue";
+}
+
+TEST_F(TemplateLooksTest, TheCloneSoldierAndTheCloneGatesTakeTheirLooksAndTheirLevelsValues)
+{
+    const fs::path dir = CopyContent();
+    Replace(dir / TemplateLooksFile, "\"height\": 1.55, \"health\": 1,", "\"height\": 1.55, \"health\": 4,");
+    ContentLoadResult records;
+    TemplateLooks looks;
+    const std::vector<std::string> errors = Load(dir, records, looks);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    RegisterGameTemplates(records.database, looks);
+    world->System<engine::Assets>().SetCompleteInsideCall(true);
+
+    engine::GameObject* clone = Build(looks.clones.key.key.c_str());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_TRUE(clone->CompareTag(GlobalConstants::Clone));
+    ASSERT_NE(clone->GetComponent<CloneHealth>(), nullptr);
+    EXPECT_EQ(clone->GetComponent<CloneHealth>()->maxHealth, 4);
+    ASSERT_NE(clone->GetComponent<ClonePlayer>(), nullptr);
+
+    struct Case {
+        const char* key;
+        LanePowerupEntry values;
+        const char* label; // the big one a player reads
+    };
+    LanePowerupEntry dynamic;
+    dynamic.eventType = LevelEventType::ClonePowerup;
+    dynamic.dynamicCloneStartPoints = -3;
+    LanePowerupEntry multiply;
+    multiply.eventType = LevelEventType::ClonePowerupStatic;
+    multiply.staticOperation = FormationOperation::Multiply;
+    multiply.staticOperationValue = 2;
+    for (const Case& c : {Case{"pickup/clone", dynamic, "-3"}, Case{"pickup/clone_static", multiply, "x2"}}) {
+        SCOPED_TRACE(c.key);
+        engine::GameObject* gate = Build(c.key);
+        ASSERT_NE(gate, nullptr);
+        EXPECT_NE(gate->GetComponent<IDamageable>(), nullptr) << "the squad's shots hit it";
+        EXPECT_NE(gate->GetComponent<engine::BoxCollider>(), nullptr);
+        ApplyPickupValues(*gate, c.values);
+        engine::Transform* label = gate->transform().Find("Label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->gameObject().GetComponent<engine::WorldLabel>()->text, c.label);
+    }
 }
 
 } // namespace
