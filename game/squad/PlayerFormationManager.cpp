@@ -235,6 +235,7 @@ engine::Routine PlayerFormationManager::CloneCreationRoutine()
         handle.Release();
         co_return;
     }
+    _madeHandles.push_back(handle);
     if (engine::GameObject* l = leader.Get()) clone->transform().SetParent(&l->transform(), false);
     Join(*clone);
     LayoutFormation();
@@ -306,18 +307,18 @@ void PlayerFormationManager::ResetFormation()
         if (handle.IsValid()) handle.Release();
     _activeSpawnRoutine.Reset();
 
+    // By their handles, also those of clones already destroyed with the scene: each is released once.
+    std::vector<engine::InstantiateHandle> made;
+    made.swap(_madeHandles);
+    for (engine::InstantiateHandle& handle : made)
+        if (handle.IsValid()) handle.Release();
+    // Anything left was not made by the loader.
     std::vector<engine::Ref<engine::GameObject>> released;
     released.swap(_clones);
     released.insert(released.end(), _pool.begin(), _pool.end());
     _pool.clear();
     for (const engine::Ref<engine::GameObject>& clone : released)
-        if (engine::GameObject* object = clone.Get()) ReleaseClone(*object);
-}
-
-void PlayerFormationManager::ReleaseClone(engine::GameObject& clone)
-{
-    if (clone.IsBeingDestroyed()) return;
-    if (!world().System<engine::Assets>().ReleaseInstance(clone)) world().Destroy(clone);
+        if (engine::GameObject* object = clone.Get(); object != nullptr && !object->IsBeingDestroyed()) world().Destroy(*object);
 }
 
 } // namespace game

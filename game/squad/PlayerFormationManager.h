@@ -78,13 +78,13 @@ private:
     void LeaveToPool(std::size_t index);
     void LayoutFormation();
     void ResetFormation();
-    void ReleaseClone(engine::GameObject& clone);
     engine::Routine CloneCreationRoutine();
 
     std::vector<engine::Ref<engine::GameObject>> _clones; // active, children of the leader; the last leaves first
     std::vector<engine::Ref<engine::GameObject>> _pool;   // inactive, last in first out
     int32_t _targetCount = 1;
     std::vector<engine::InstantiateHandle> _pendingSpawnHandles; // creations in flight
+    std::vector<engine::InstantiateHandle> _madeHandles;         // creations that made a clone; released at reset
     WeaponConfig* _currentWeapon = nullptr;
     engine::RoutineHandle _activeSpawnRoutine;
     bool _isSyncing = false;

@@ -238,6 +238,17 @@ TEST_F(PlayerFormationManagerTest, AResetEndsEveryCreationInFlightAndReleasesEve
     }
 }
 
+TEST_F(PlayerFormationManagerTest, TheEndOfTheSceneReleasesEveryCloneCreation)
+{
+    BuildSquad();
+    Grow(3);
+    formation->ApplyOperation(FormationOperation::Subtract, 1); // one of them pooled
+    Assets().SetCompleteInsideCall(false);
+    formation->ApplyOperation(FormationOperation::Add, 3); // and one in flight
+    world.reset();
+    EXPECT_FALSE(Logged("never released")) << "the World found clone handles left open";
+}
+
 TEST_F(PlayerFormationManagerTest, AFormationGrowsAgainFromOneAfterAReset)
 {
     BuildSquad();
