@@ -80,6 +80,40 @@ TEST_F(AdOverlayInGameTest, AFullScreenAdTakesTheTapsUntilItsCloseButtonIsTapped
     EXPECT_TRUE(StepUntil([this] { return Root().IsFightActive(); }, 1)) << "the game's button works again";
 }
 
+TEST_F(AdOverlayInGameTest, ABannerTakesOnlyTheTapsOnItself)
+{
+    ASSERT_TRUE(StepUntil([this] { return Showing(game::screen_names::FightButton) && !Showing("LoadingPanel"); }, 5));
+    const auto banner = ads->CreateBannerView(sdk::ads::sample_units::Banner,
+                                              sdk::ads::AdSize::LandscapeAnchoredAdaptive(sdk::ads::AdSize::FullWidth),
+                                              sdk::ads::AdPosition::Bottom);
+    std::atomic<int> clicks{0};
+    banner->Events().Clicked.Add([&clicks] { ++clicks; });
+    banner->Load({});
+    Step(1, game::e2e::Frame);
+    ASSERT_TRUE(view->Shown().Shows(AdPanelKind::Banner));
+    ASSERT_FALSE(view->Shown().fullScreen);
+
+    TapAt(view->PixelsOf(view->Shown().panels[0].rect));
+    EXPECT_EQ(clicks.load(), 1);
+    ASSERT_TRUE(Tap(game::screen_names::FightButton));
+    EXPECT_TRUE(StepUntil([this] { return Root().IsFightActive(); }, 1)) << "a tap off the banner reaches the game";
+    banner->Destroy();
+}
+
+TEST_F(AdOverlayInGameTest, TheConsentFormAnswersTheTapOnItsButton)
+{
+    ads->ScriptConsent({true, std::nullopt, std::nullopt, 0});
+    ads->Consent().Update({}, [this](std::optional<sdk::ads::FormError>) {
+        ads->Consent().LoadAndShowConsentFormIfRequired({});
+    });
+    Step(2, game::e2e::Frame);
+    const sdk::ads::AdButton* consent = view->Shown().Find(AdButtonAction::ConsentAccept);
+    ASSERT_NE(consent, nullptr);
+    TapAt(view->PixelsOf(consent->rect));
+    EXPECT_EQ(ads->Consent().GetConsentStatus(), sdk::ads::ConsentStatus::Obtained);
+    EXPECT_TRUE(view->Shown().Empty());
+}
+
 TEST_F(AdOverlayInGameTest, ATapThatEndsOffTheButtonPressesNothing)
 {
     const auto ad = LoadInterstitial(*ads);
