@@ -164,6 +164,9 @@ struct Overlay {
 
 TEST(AdOverlayPictureTest, EveryOverlayIsDrawnAndLabelledATestAd)
 {
+    // Mesa's software renderer draws on this thread: no rasteriser threads still winding down when
+    // the leak check stops the process at its exit.
+    ::setenv("LP_NUM_THREADS", "0", 1);
     engine::GraphicsOptions options;
     options.width = WindowWidth;
     options.height = WindowHeight;
