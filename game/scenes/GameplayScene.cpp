@@ -19,6 +19,7 @@
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
 #include "game/powerups/PowerupSpawner.h"
+#include "game/scenes/AdManagers.h"
 #include "game/scenes/DeveloperAids.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/scenes/SoundScreens.h"
@@ -50,6 +51,7 @@ const char* const LaneNames[layout::LaneCount] = {"LeftLane", "CenterLane", "Rig
 // made while a kept one lives destroys its own object there.
 void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
 {
+    BuildAdManagers(world);
     world.CreateObject("GlobalDataManager", nullptr, [&](engine::GameObject& o) {
         auto& global = o.AddComponent<GlobalDataManager>();
         for (int i = 0; i < content.Stages().Count(); ++i) global.stageConfigs.push_back(content.Stages().At(i));
