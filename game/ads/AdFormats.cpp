@@ -1,0 +1,45 @@
+#include "game/ads/AdFormats.h"
+
+#include <cstddef>
+
+namespace game {
+namespace {
+
+constexpr std::array<AdFormatTraits, 7> TraitsTable = {{
+    {AdFormat::Banner, "Banner", "Banner", "banner", "banner", "Banner", "banner", 5.0f, true},
+    {AdFormat::Banner2, "Banner2", "Banner2", "banner2", "banner2", "Banner2", "banner2", 5.0f, true},
+    {AdFormat::RectBanner, "Rect banner", "RectBanner", "rect banner", "rectbanner", "RectBanner", "rectbanner", 5.0f,
+     true},
+    {AdFormat::Interstitial, "Interstitial", "Interstitial", "interstitial", "interstitial", "Interstitial",
+     "interstitial", 5.0f, false},
+    {AdFormat::Rewarded, "Rewarded", "Rewarded", "rewarded", "rewarded", "Rewarded", "rewarded", 10.0f, false},
+    {AdFormat::AppOpen, "App open", "App open", "app open", "appopen", "AppOpen", "appopen", 10.0f, false},
+    {AdFormat::NativeOverlay, "Native overlay", "Native Overlay", "native overlay", "nativeoverlay", "NativeOverlay",
+     "nativeoverlay", 10.0f, false},
+}};
+
+static_assert([] {
+    for (std::size_t i = 0; i < TraitsTable.size(); ++i)
+        if (TraitsTable[i].format != AllAdFormats[i]) return false;
+    return true;
+}(), "the traits table follows AllAdFormats");
+
+} // namespace
+
+const AdFormatTraits& Traits(AdFormat format) { return TraitsTable[static_cast<std::size_t>(format)]; }
+
+void DestroyAdObject(const AdObject& ad)
+{
+    std::visit(
+        [](const auto& object) {
+            using T = std::decay_t<decltype(object)>;
+            if constexpr (!std::is_same_v<T, std::monostate>) {
+                if (!object) return;
+                if constexpr (std::is_same_v<T, std::shared_ptr<sdk::ads::IBannerView>>) object->Hide();
+                object->Destroy();
+            }
+        },
+        ad);
+}
+
+} // namespace game
