@@ -7,7 +7,9 @@
 #include "sdk/ads/MobileAds.h"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -43,5 +45,8 @@ using AdObject = std::variant<std::monostate, std::shared_ptr<sdk::ads::IBannerV
 // Takes the object off the screen and destroys it through the platform: a banner view is hidden
 // first. Nothing for an empty object.
 void DestroyAdObject(const AdObject& ad);
+
+// The parts of a log line or throttle key, one after the other.
+std::string JoinText(std::initializer_list<std::string_view> parts);
 
 } // namespace game
