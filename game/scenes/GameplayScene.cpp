@@ -22,6 +22,7 @@
 #include "game/scenes/AdManagers.h"
 #include "game/scenes/DeveloperAids.h"
 #include "game/scenes/SceneLayout.h"
+#include "game/scenes/ServiceManagers.h"
 #include "game/scenes/SoundScreens.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/TemplatesEnemies.h"
@@ -51,6 +52,7 @@ const char* const LaneNames[layout::LaneCount] = {"LeftLane", "CenterLane", "Rig
 // made while a kept one lives destroys its own object there.
 void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
 {
+    BuildServiceManagers(world);
     BuildAdManagers(world);
     world.CreateObject("GlobalDataManager", nullptr, [&](engine::GameObject& o) {
         auto& global = o.AddComponent<GlobalDataManager>();
