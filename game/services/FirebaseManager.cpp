@@ -212,31 +212,16 @@ engine::Routine FirebaseManager::FetchRemoteConfigAsync()
     co_await engine::WaitFor(step);
     if (!step.Succeeded()) co_return FailFetch(step.Error());
 
-    // Outside input: each value is only data from here on.
-    RemoteConfigValues values;
-    values.admobConfigJson = Remote().GetValue("admob_config").StringValue();
-    values.requireInternet = Remote().GetValue("require_internet").BooleanValue();
-    values.strictInternetCheck = Remote().GetValue("strict_internet_check").BooleanValue();
-    values.adsEnabled = Remote().GetValue("ads_enabled").BooleanValue();
-    const int64_t levelComplete = Remote().GetValue("interstitial_level_complete_counter").LongValue();
-    const int64_t backToHome = Remote().GetValue("interstitial_back_to_home_counter").LongValue();
-    const int64_t levelFailed = Remote().GetValue("interstitial_level_failed_counter").LongValue();
-    values.levelCompleteButton = Remote().GetValue("level_completebtn").BooleanValue();
-    values.levelSelection = Remote().GetValue("level_selection").BooleanValue();
-    values.smartBanner1 = Remote().GetValue("smart_banner1").BooleanValue();
-    values.smartBanner2 = Remote().GetValue("smart_banner2").BooleanValue();
-    values.appOpen = Remote().GetValue("app_open").BooleanValue();
-    values.levelCompleteCounter = NarrowCounter(levelComplete);
-    values.backToHomeCounter = NarrowCounter(backToHome);
-    values.levelFailedCounter = NarrowCounter(levelFailed);
-
+    RemoteCounters counters;
+    const RemoteConfigValues values =
+        ReadRemoteConfigValues([](std::string_view key) { return Remote().GetValue(key); }, &counters);
     engine::Log::Info("QMT: Admob Config JSON: " + values.admobConfigJson);
     engine::Log::Info(std::string("QMT: Require Internet: ") + BoolText(values.requireInternet));
     engine::Log::Info(std::string("QMT: Strict Internet Check: ") + BoolText(values.strictInternetCheck));
     engine::Log::Info(std::string("QMT: Ads Enabled: ") + BoolText(values.adsEnabled));
-    engine::Log::Info("QMT: Level Complete Counter: " + std::to_string(levelComplete));
-    engine::Log::Info("QMT: Back To Home Counter: " + std::to_string(backToHome));
-    engine::Log::Info("QMT: Level Failed Counter: " + std::to_string(levelFailed));
+    engine::Log::Info("QMT: Level Complete Counter: " + std::to_string(counters.levelComplete));
+    engine::Log::Info("QMT: Back To Home Counter: " + std::to_string(counters.backToHome));
+    engine::Log::Info("QMT: Level Failed Counter: " + std::to_string(counters.levelFailed));
     engine::Log::Info(std::string("QMT: Level Complete Button: ") + BoolText(values.levelCompleteButton));
     engine::Log::Info(std::string("QMT: Level Selection: ") + BoolText(values.levelSelection));
     engine::Log::Info(std::string("QMT: Smart Banner 1: ") + BoolText(values.smartBanner1));

@@ -53,6 +53,31 @@ int32_t NarrowCounter(int64_t value)
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
 }
 
+RemoteConfigValues ReadRemoteConfigValues(const std::function<sdk::appservices::RemoteValue(std::string_view key)>& read,
+                                          RemoteCounters* raw)
+{
+    // Outside input: each value is only data from here on.
+    RemoteConfigValues values;
+    RemoteCounters counters;
+    values.admobConfigJson = read("admob_config").StringValue();
+    values.requireInternet = read("require_internet").BooleanValue();
+    values.strictInternetCheck = read("strict_internet_check").BooleanValue();
+    values.adsEnabled = read("ads_enabled").BooleanValue();
+    counters.levelComplete = read("interstitial_level_complete_counter").LongValue();
+    counters.backToHome = read("interstitial_back_to_home_counter").LongValue();
+    counters.levelFailed = read("interstitial_level_failed_counter").LongValue();
+    values.levelCompleteButton = read("level_completebtn").BooleanValue();
+    values.levelSelection = read("level_selection").BooleanValue();
+    values.smartBanner1 = read("smart_banner1").BooleanValue();
+    values.smartBanner2 = read("smart_banner2").BooleanValue();
+    values.appOpen = read("app_open").BooleanValue();
+    values.levelCompleteCounter = NarrowCounter(counters.levelComplete);
+    values.backToHomeCounter = NarrowCounter(counters.backToHome);
+    values.levelFailedCounter = NarrowCounter(counters.levelFailed);
+    if (raw != nullptr) *raw = counters;
+    return values;
+}
+
 ResolvedConfigState BuildResolvedStateOnWorker(const RemoteConfigValues& values)
 {
     ResolvedConfigState state;

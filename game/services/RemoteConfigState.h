@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "game/core/AdUnitLists.h"
+#include "sdk/appservices/AppServices.h"
 
 namespace game {
 
@@ -30,6 +32,18 @@ struct RemoteConfigValues {
     int32_t backToHomeCounter = 2;
     int32_t levelFailedCounter = 1;
 };
+
+// The three counters as the service gives them, before they are narrowed.
+struct RemoteCounters {
+    int64_t levelComplete = 0;
+    int64_t backToHome = 0;
+    int64_t levelFailed = 0;
+};
+
+// The twelve keys read in their order through `read` (the service's typed reads); the counters
+// keep their low 32 bits, and `raw` (when given) receives them as read.
+RemoteConfigValues ReadRemoteConfigValues(const std::function<sdk::appservices::RemoteValue(std::string_view key)>& read,
+                                          RemoteCounters* raw = nullptr);
 
 // What a start with neither a cache file nor a fetch result runs on: no banners, no app-open ads.
 RemoteConfigValues BuiltInRemoteConfigValues();
