@@ -5,6 +5,7 @@
 #include "engine/assets/Template.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/visual/CameraComponent.h"
 #include "game/core/GlobalConstants.h"
 #include "game/scenes/DeveloperAids.h"
 #include "game/scenes/GameplayScene.h"
@@ -70,8 +71,9 @@ void BuildLevelRow(engine::GameObject& root)
     auto& button = root.AddComponent<engine::Button>();
     engine::Transform& t = root.transform();
 
-    engine::Image& line = Decoration(t, "FillLine", Place::At({0, 0.5f}, {26, RowHeight + RowSpacing}, {150, -RowSpacing - 60}),
-                                     palette::Gold, 13);
+    // Behind the plates, so only the part in the gap below the row shows, under the badge.
+    engine::Image& line = Decoration(t, "FillLine", Place::At({0, 0}, {26, RowSpacing + 60}, {142, -RowSpacing}),
+                                     palette::Gold, 0);
     auto plate = [&](const char* name, Color color) -> engine::GameObject& {
         return Decoration(t, name, Place::Fill(), color, 60).gameObject();
     };
@@ -287,6 +289,9 @@ void RegisterMainMenuTemplates()
 void BuildMainMenuScene(engine::World& world, ContentDatabase& content)
 {
     BuildPersistentManagers(world, content);
+    // The menu is all canvas; its camera only clears the frame to the backdrop's colour.
+    world.CreateObject("Main Camera", nullptr,
+                       [](engine::GameObject& o) { o.AddComponent<engine::CameraComponent>().clearColor = Backdrop; });
     LoadingController& loading = BuildLoadingScreen(world, LoadingSeconds);
 
     MainMenuUIManager* screen = nullptr;

@@ -2,6 +2,7 @@
 // The "MainMenu" scene, the game's first, built in code:
 //
 //   GlobalDataManager, EconomyManager, PlayerSquadManager, pools   the long-lived managers (see GameplayScene.h)
+//   Main Camera        clears to the backdrop's colour
 //   MainMenu           MainMenuManager (the rules), MainMenuTestData (developer builds)
 //   MainMenuScreens    MainMenuUIManager: title, coins, stage header, the level list, the buttons,
 //                      and above them the squad panel (PlayerSelectionUIManager) and the settings panel
