@@ -32,6 +32,7 @@ out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vFlicker;
+out float vGlow;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -42,6 +43,7 @@ void main() {
     vNormal = cofactor * aNormal;
     vColor = aColor;
     vFlicker = aParams.x;
+    vGlow = aParams.y;
     gl_Position = uViewProjection * world;
 }
 )";
@@ -52,6 +54,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in float vFlicker;
+in float vGlow;
 uniform vec3 uLightDirection;   // towards the light, unit length
 uniform vec3 uLightColor;       // colour times intensity
 uniform vec3 uAmbient;
@@ -69,6 +72,7 @@ void main() {
     float highlight = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), 40.0) * 0.18 : 0.0;
     float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.22;
     vec3 lit = vColor.rgb * (uAmbient + uLightColor * diffuse) + uLightColor * (highlight + rim);
+    lit = mix(lit, vColor.rgb, clamp(vGlow, 0.0, 1.0));
     lit = mix(lit, vec3(1.0), clamp(vFlicker, 0.0, 1.0));
     float fog = clamp((distance - uFog.x) * uFog.y, 0.0, 1.0);
     fragColor = vec4(mix(lit, uFogColor, fog), vColor.a);
@@ -167,7 +171,8 @@ void Renderer3D::Fill(std::span<const DrawItem> items, const DrawItem* ground, c
         d.color[2] = item.color.b;
         d.color[3] = item.color.a;
         d.params[0] = item.flicker;
-        d.params[1] = d.params[2] = d.params[3] = 0;
+        d.params[1] = item.glow;
+        d.params[2] = d.params[3] = 0;
     };
     if (ground) place(*ground, groundBucket);
     for (size_t i = 0; i < items.size(); ++i) place(items[i], _buckets[i]);

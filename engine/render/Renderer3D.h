@@ -44,6 +44,7 @@ struct DrawItem {
     Matrix4 model;                               // local to world
     Color color = Color::White();                // alpha below 1 draws blended, after the opaque items
     float flicker = 0.0f;                        // 0..1 blends the lit colour towards white (hit flash)
+    float glow = 0.0f;                           // 0..1 blends the lit colour towards the unlit colour (light sources)
 };
 
 struct RenderStats {
@@ -71,7 +72,7 @@ private:
     struct InstanceData {
         float model[16];
         float color[4];
-        float params[4];   // x: flicker
+        float params[4];   // x: flicker, y: glow
     };
     struct Group {
         PrimitiveMesh mesh;

@@ -100,6 +100,7 @@ const SceneRenderStats& SceneRenderer::Draw(World& world)
 
     const EnvironmentSettings& env =
         visuals && visuals->Environment() ? visuals->Environment()->settings : SceneEnvironment::Defaults();
+    if (env.sky.a > 0) sky = env.sky;
     DirectionalLight light;
     light.direction = env.lightDirection;
     light.color = env.lightColor;
@@ -141,7 +142,7 @@ void SceneRenderer::CollectScene(World& world)
         if (renderer->Kind() == RendererKind::Mesh) {
             const auto& mesh = static_cast<const MeshRenderer&>(*renderer);
             _items.push_back({ToPrimitiveMesh(mesh.shape), objectToWorld * mesh.ShapeMatrix(), mesh.color,
-                              mesh.Flicker()});
+                              mesh.Flicker(), mesh.glow});
             ++_stats.shapes;
         } else {
             AppendFigureItems(static_cast<const Figure&>(*renderer), objectToWorld, _items);

@@ -29,6 +29,7 @@ public:
     Vector3 offset;                         // the shape's centre in the object's local space
     Quaternion rotation;                    // the shape's turn in the object's local space
     Vector3 scale = Vector3::One();         // the shape's size in the object's local space (positive)
+    float glow = 0.0f;                      // 0..1: towards 1 the colour shines as it is, unlit (flashes, lamps)
 
     // The shape's own placement inside its object (offset, rotation, scale).
     Matrix4 ShapeMatrix() const { return Matrix4::TRS(offset, rotation, scale); }

@@ -1,6 +1,8 @@
 #pragma once
-// The light and the ground of a scene. Without an enabled SceneEnvironment the defaults below
-// apply: a warm sun from behind the camera's left shoulder, soft sky ambient and a green field.
+// The light, the ground and the sky of a scene. Without an enabled SceneEnvironment the defaults
+// below apply: a warm sun from behind the camera's left shoulder, soft sky ambient and a green field.
+// Of several enabled ones the highest priority applies (ties: the first enabled), so a stage's
+// scenery can bring its own over the scene's base.
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -17,11 +19,13 @@ struct EnvironmentSettings {
     float groundHeight = 0.0f;                     // world y of the ground
     float fogStart = 70.0f;                        // world distance where the scene starts fading into the sky
     float fogEnd = 220.0f;                         // distance where only the sky shows; <= fogStart: no fog
+    Color sky{0.0f, 0.0f, 0.0f, 0.0f};             // the sky and the fog's colour; alpha 0: the camera's clear colour
 };
 
 class SceneEnvironment : public Component {
 public:
     EnvironmentSettings settings;
+    int priority = 0; // the highest of the enabled environments applies
 
     static const EnvironmentSettings& Defaults();  // what a scene without an environment uses
 

@@ -29,7 +29,10 @@ void RemoveOrdered(std::vector<T*>& list, T& item)
 CameraComponent* VisualSystem::MainCamera() const { return _cameras.empty() ? nullptr : _cameras.front(); }
 SceneEnvironment* VisualSystem::Environment() const
 {
-    return _environments.empty() ? nullptr : _environments.front();
+    SceneEnvironment* best = nullptr;
+    for (SceneEnvironment* environment : _environments)
+        if (best == nullptr || environment->priority > best->priority) best = environment;
+    return best;
 }
 
 void VisualSystem::Add(Renderer& renderer) { _renderers.Add(&renderer); }

@@ -26,7 +26,7 @@ public:
     const std::vector<Renderer*>& Renderers() const { return _renderers.Items(); } // active and enabled, unordered
     const std::vector<WorldLabel*>& Labels() const { return _labels.Items(); }     // active and enabled, unordered
     CameraComponent* MainCamera() const;        // the first camera enabled (and still enabled), or nullptr
-    SceneEnvironment* Environment() const;      // the first environment enabled, or nullptr
+    SceneEnvironment* Environment() const;      // the highest priority enabled (ties: first enabled), or nullptr
 
     // ---- registration (by the components, in OnEnable / OnDisable) ----
     void Add(Renderer& renderer);

@@ -1,7 +1,6 @@
 #pragma once
-// The one door through which combat shows its muzzle and impact effects. Behind it today stands
-// the flash player (EffectFlashPlayer); a pooled effect system can take its place behind these
-// two calls without touching the callers.
+// The one door through which combat shows its muzzle and impact effects: the volley and the
+// projectile call these two, and the effect pool (ProjectileVfxPoolManager) stands behind them.
 
 #include "engine/assets/AssetKey.h"
 #include "engine/core/Math.h"
@@ -16,7 +15,7 @@ class CombatEffects {
 public:
     CombatEffects() = delete;
 
-    // True while something can show effects (a live flash player).
+    // True while something can show effects (a live effect pool).
     static bool IsAvailable();
     // Shows the effect template `effect` at the world pose for `lifetime` game seconds (0 or less:
     // until taken away), following `parent` when one is given. May show a frame or more late.

@@ -155,8 +155,10 @@ void LevelProgressionManager::SaveProgress() const
 
 void LevelProgressionManager::PushToGlobalData() const
 {
-    if (GlobalDataManager* global = GlobalDataManager::Instance())
-        global->SyncLevelData(_currentLevelIndex, _highestUnlocked);
+    // A run may play a level past the player's frontier; the screens and the stage's scenery follow
+    // the level that plays, while the stored progress stays the player's.
+    const int32_t reach = levelRun ? std::max(_highestUnlocked, _currentLevelIndex) : _highestUnlocked;
+    if (GlobalDataManager* global = GlobalDataManager::Instance()) global->SyncLevelData(_currentLevelIndex, reach);
 }
 
 } // namespace game

@@ -5,7 +5,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/visual/CameraComponent.h"
 #include "engine/visual/SceneEnvironment.h"
-#include "game/combat/EffectFlashPlayer.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/combat/EnemyPoolManager.h"
 #include "game/combat/ProjectilePoolManager.h"
 #include "game/combat/SquadWeaponManager.h"
@@ -18,6 +18,7 @@
 #include "game/core/LaneLayout.h"
 #include "game/core/LevelController.h"
 #include "game/core/LevelProgressionManager.h"
+#include "game/core/StageEnvironmentManager.h"
 #include "game/powerups/PowerupSpawner.h"
 #include "game/scenes/AdManagers.h"
 #include "game/scenes/DeveloperAids.h"
@@ -71,7 +72,8 @@ void BuildPersistentManagers(engine::World& world, ContentDatabase& content)
         auto& pool = o.AddComponent<EnemyPoolManager>();
         pool.enemyReference = templates::DefaultEnemy;
     });
-    world.CreateObject("EffectFlashPlayer", nullptr, [](engine::GameObject& o) { o.AddComponent<EffectFlashPlayer>(); });
+    world.CreateObject("ProjectileVfxPoolManager", nullptr,
+                       [](engine::GameObject& o) { o.AddComponent<ProjectileVfxPoolManager>(); });
     world.CreateObject("WeaponVisualPoolManager", nullptr,
                        [](engine::GameObject& o) { o.AddComponent<WeaponVisualPoolManager>(); });
     BuildSoundManager(world);
@@ -91,6 +93,7 @@ void BuildCameraAndLight(engine::World& world)
         camera.farClip = 200;
         camera.clearColor = {0.55f, 0.78f, 0.97f, 1};
     });
+    // The stage's scenery brings its own sky, ground and haze over these.
     world.CreateObject("Environment", nullptr, [](engine::GameObject& o) {
         auto& environment = o.AddComponent<engine::SceneEnvironment>();
         environment.settings.groundColor = {0.46f, 0.72f, 0.38f, 1};
@@ -100,8 +103,7 @@ void BuildCameraAndLight(engine::World& world)
     });
 }
 
-// Where the track ends the world ends too: a barrier across the track and a hedge behind it,
-// tall enough that shots flying on past the last slot vanish behind it instead of into the sky.
+// Where the track ends: a barrier across it. The stage's scenery closes the view behind it.
 void BuildTrackEnd(engine::World& world, float endZ)
 {
     world.CreateObject("TrackEnd", nullptr, [&](engine::GameObject& end) {
@@ -111,14 +113,6 @@ void BuildTrackEnd(engine::World& world, float endZ)
             const float x = (static_cast<float>(stripe) - 3.5f) * width / 8;
             const Color color = stripe % 2 == 0 ? Color{0.92f, 0.24f, 0.2f, 1} : Color{0.97f, 0.97f, 0.97f, 1};
             parts::CreateShape(t, "Barrier", {MeshShape::Box, {x, 0.6f, endZ - 0.3f}, {width / 8, 0.5f, 0.3f}, color, {}});
-        }
-        parts::CreateShape(t, "Hedge", {MeshShape::Box, {0, 1.3f, endZ + 1.4f}, {90, 2.6f, 2.0f}, {0.2f, 0.45f, 0.22f, 1}, {}});
-        // Bushes break the hedge's straight top line.
-        for (int bush = -12; bush <= 12; ++bush) {
-            const float x = static_cast<float>(bush) * 3.4f + (bush % 2 == 0 ? 0.6f : -0.5f);
-            const float size = 1.8f + static_cast<float>((bush * 7 + 40) % 5) * 0.25f;
-            parts::CreateShape(t, "Bush", {MeshShape::Sphere, {x, 2.5f, endZ + 1.6f}, {size * 1.5f, size, size},
-                                           {0.24f, 0.52f, 0.25f, 1}, {}});
         }
     });
 }
@@ -262,6 +256,10 @@ GameplayParts BuildGameplayRoot(engine::World& world, ContentDatabase& content, 
         world.CreateObject("Projectiles", &t, [&](engine::GameObject& o) {
             auto& projectiles = o.AddComponent<ProjectilePoolManager>();
             if (ProjectileConfig* bullet = content.Projectiles().At(0)) projectiles.preloadConfigs.push_back(bullet);
+        });
+
+        world.CreateObject("StageEnvironment", &t, [&](engine::GameObject& o) {
+            o.AddComponent<StageEnvironmentManager>().stageRecords = &content.Stages();
         });
 
         auto& manager = root.AddComponent<GameManager>();

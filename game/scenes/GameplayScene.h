@@ -2,10 +2,10 @@
 // The "Gameplay" scene, built in code from the game's components:
 //
 //   GlobalDataManager, EconomyManager, PlayerSquadManager (+ unlocks, selection), EnemyPoolManager,
-//   EffectFlashPlayer, WeaponVisualPoolManager,
+//   ProjectileVfxPoolManager, WeaponVisualPoolManager,
 //   SoundManager (SoundScreens.h)                 long-lived; a copy brought by a reload destroys itself
 //   Main Camera, Environment, Track, TrackEnd      the camera behind the squad, light, ground, lane strips,
-//                                                  the barrier and hedge where the track ends
+//                                                  the barrier where the track ends
 //   Gameplay      GameManager, LevelProgressionManager, LevelController, LaneLayout, EnemySpawner,
 //                 GameStartController, SquadWeaponManager
 //     Lanes       LeftLane / CenterLane / RightLane, fifteen slots each along +z
@@ -13,6 +13,7 @@
 //     Squad       SquadPlayerSpawner, PlayerDragInput, PlayerMover, PlayerFormationManager (the clones),
 //                 SquadPlayerDamageReceiver, intro Animator
 //     Projectiles ProjectilePoolManager
+//     StageEnvironment  StageEnvironmentManager: the current stage's scenery (sky, ground, props)
 //   GameplayScreens, LoadingScreen                 see GameplayScreens.h
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "game/scenes/TemplateLooks.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <set>
 #include <string_view>
@@ -71,6 +72,65 @@ void Require(Fields& f, std::string_view name, engine::MeshShape& out)
     }
 }
 
+// Names of a kind, in the order of its values.
+template <class E, std::size_t N>
+using KindNames = std::array<std::pair<const char*, E>, N>;
+
+constexpr KindNames<EffectKind, 4> EffectNames{{{"muzzle", EffectKind::Muzzle},
+                                                {"impact", EffectKind::Impact},
+                                                {"blast", EffectKind::Blast},
+                                                {"plain", EffectKind::Plain}}};
+constexpr KindNames<PropKind, 9> PropNames{{{"tree", PropKind::Tree},
+                                            {"pine", PropKind::Pine},
+                                            {"bush", PropKind::Bush},
+                                            {"rock", PropKind::Rock},
+                                            {"fence", PropKind::Fence},
+                                            {"lamp", PropKind::Lamp},
+                                            {"ruin", PropKind::Ruin},
+                                            {"deadTree", PropKind::DeadTree},
+                                            {"flowers", PropKind::Flowers}}};
+constexpr KindNames<BackdropKind, 2> BackdropNames{{{"hedge", BackdropKind::Hedge}, {"wall", BackdropKind::Wall}}};
+
+template <class E, std::size_t N>
+bool ReadKind(Report& report, const Json& value, const std::string& path, const KindNames<E, N>& names, E& out)
+{
+    std::string text;
+    if (!ReadValue(report, value, path, text)) return false;
+    std::string known;
+    for (const auto& [name, kind] : names) {
+        if (text == name) {
+            out = kind;
+            return true;
+        }
+        known += (known.empty() ? "" : ", ") + std::string(name);
+    }
+    report.Error(path, "unknown kind " + Quote(text) + " (" + known + ")");
+    return false;
+}
+
+template <class E, std::size_t N>
+void RequireKind(Fields& f, std::string_view name, E& out, const KindNames<E, N>& names)
+{
+    if (const Json* value = TakeRequired(f, name)) ReadKind(f.Reporter(), *value, f.PathOf(name), names, out);
+}
+
+// A required, non-empty array of kinds.
+template <class E, std::size_t N>
+void RequireKinds(Fields& f, std::string_view name, std::vector<E>& out, const KindNames<E, N>& names)
+{
+    const Json* value = TakeRequired(f, name);
+    if (value == nullptr) return;
+    const std::string path = f.PathOf(name);
+    if (!value->is_array() || value->empty()) {
+        f.Reporter().Error(path, Expected("a non-empty array", *value));
+        return;
+    }
+    for (std::size_t i = 0; i < value->size(); ++i) {
+        E kind{};
+        if (ReadKind(f.Reporter(), (*value)[i], Element(path, i), names, kind)) out.push_back(kind);
+    }
+}
+
 // A required array of objects, each handed to read(Fields&).
 template <class F>
 void RequireObjects(Fields& f, std::string_view name, F&& read)
@@ -111,7 +171,9 @@ public:
         RequireObjects(root, "effects", [&](Fields& f) {
             EffectLook look;
             Key(f, look.key);
+            RequireKind(f, "kind", look.kind, EffectNames);
             Require(f, "color", look.color);
+            Require(f, "accent", look.accent);
             Require(f, "size", look.size, Size);
             out.effects.push_back(std::move(look));
         });
@@ -136,10 +198,17 @@ public:
         RequireObjects(root, "sceneries", [&](Fields& f) {
             SceneryLook look;
             Key(f, look.key);
-            Require(f, "foliage", look.foliage);
-            Require(f, "trunk", look.trunk);
-            Require(f, "rock", look.rock);
-            Require(f, "leafy", look.leafy);
+            for (auto [name, color] : {std::pair{"sky", &look.sky}, {"ground", &look.ground}, {"verge", &look.verge},
+                                       {"light", &look.light}, {"ambient", &look.ambient}, {"foliage", &look.foliage},
+                                       {"trunk", &look.trunk}, {"rock", &look.rock}, {"accent", &look.accent}})
+                Require(f, name, *color);
+            Require(f, "fogStart", look.fogStart, Range<float>{0.0f, 1000.0f});
+            Require(f, "fogEnd", look.fogEnd, Range<float>{0.0f, 1000.0f});
+            if (look.fogEnd <= look.fogStart && f.Take("fogEnd"))
+                _report.Error(f.PathOf("fogEnd"), "must be beyond fogStart");
+            RequireKinds(f, "near", look.near, PropNames);
+            RequireKinds(f, "far", look.far, PropNames);
+            RequireKind(f, "backdrop", look.backdrop, BackdropNames);
             out.sceneries.push_back(std::move(look));
         });
     }

@@ -51,10 +51,16 @@ struct ProjectileLook {
     float radius = 0; // world units; also sizes the trigger
 };
 
+// A muzzle burst plays at the gun's fire point looking along the barrel; an impact plays where a
+// bullet struck, looking along its flight; a blast is an explosion; a plain effect one still ball.
+enum class EffectKind { Muzzle, Impact, Blast, Plain };
+
 struct EffectLook {
     engine::AssetKey key;
-    engine::Color color;
-    float size = 0; // world units
+    EffectKind kind = EffectKind::Muzzle;
+    engine::Color color;  // the flare, the sparks and the puff
+    engine::Color accent; // the hot core at the centre
+    float size = 0;       // world units
 };
 
 struct GunLook {
@@ -87,12 +93,27 @@ struct CloneLooks {
     float maxFormationDepth = 4.0f;
 };
 
+// The props a scenery sets beside the track.
+enum class PropKind { Tree, Pine, Bush, Rock, Fence, Lamp, Ruin, DeadTree, Flowers };
+// What closes the view where the track ends.
+enum class BackdropKind { Hedge, Wall };
+
 struct SceneryLook {
     engine::AssetKey key;
+    engine::Color sky;      // also the haze distant things fade into
+    engine::Color ground;
+    engine::Color verge;    // the strips of ground along both sides of the track
+    engine::Color light;    // the sunlight's colour
+    engine::Color ambient;  // light from all around
+    float fogStart = 0;     // world distance from the eye where the haze begins
+    float fogEnd = 0;       // where only the sky shows; above fogStart
     engine::Color foliage;
     engine::Color trunk;
     engine::Color rock;
-    bool leafy = false; // trees with crowns and hedges; otherwise bare trunks and more rocks
+    engine::Color accent;   // flowers, lamp lights
+    std::vector<PropKind> near; // the row right beside the track, repeated along it
+    std::vector<PropKind> far;  // the row behind it
+    BackdropKind backdrop = BackdropKind::Hedge;
 };
 
 struct TemplateLooks {

@@ -9,6 +9,7 @@
 #include "game/scenes/TemplatesCombat.h"
 #include "game/scenes/TemplatesEnemies.h"
 #include "game/scenes/TemplatesPickups.h"
+#include "game/scenes/TemplatesScenery.h"
 
 namespace game::templates {
 

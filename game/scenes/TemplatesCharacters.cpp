@@ -13,7 +13,7 @@
 #include "game/combat/GunAnimationSets.h"
 #include "game/combat/PlayerWeaponHandler.h"
 #include "game/core/GlobalConstants.h"
-#include "game/scenes/EffectPulse.h"
+#include "game/scenes/EffectBurst.h"
 #include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/UiLayout.h"
@@ -48,13 +48,14 @@ constexpr float GunSlotHeight = 1.8f;
 engine::GameObject* CreateEffect(engine::Transform& member, const char* name, Color color, bool ring, float height)
 {
     engine::GameObject& effect = member.gameObject().world().CreateObject(name, &member, [&](engine::GameObject& o) {
-        parts::AddShape(o, {ring ? engine::MeshShape::Cylinder : engine::MeshShape::Sphere,
-                            {0, ring ? 0.03f : height * 0.55f, 0}, engine::Vector3::One(), color, {}});
-        auto& pulse = o.AddComponent<EffectPulse>();
-        pulse.duration = ring ? 0.6f : 0.45f;
-        pulse.startScale = ring ? engine::Vector3{0.4f, 0.02f, 0.4f} : engine::Vector3{0.5f, 0.6f, 0.5f};
-        pulse.endScale = ring ? engine::Vector3{2.0f, 0.02f, 2.0f} : engine::Vector3{1.3f, 1.8f, 1.3f};
-        pulse.startAlpha = color.a;
+        const engine::Vector3 centre{0, ring ? 0.03f : height * 0.55f, 0};
+        engine::MeshRenderer& shape = parts::AddShape(
+            o, {ring ? engine::MeshShape::Cylinder : engine::MeshShape::Sphere, centre, engine::Vector3::One(), color, {}});
+        shape.glow = 0.5f;
+        auto& burst = o.AddComponent<EffectBurst>();
+        burst.parts.push_back({&shape, 0.0f, ring ? 0.6f : 0.45f, centre, centre,
+                               ring ? engine::Vector3{0.4f, 0.02f, 0.4f} : engine::Vector3{0.5f, 0.6f, 0.5f},
+                               ring ? engine::Vector3{2.0f, 0.02f, 2.0f} : engine::Vector3{1.3f, 1.8f, 1.3f}, color.a, 0.0f});
         o.SetActive(false);
     });
     return &effect;

@@ -14,7 +14,7 @@
 #include "game/core/GlobalConstants.h"
 #include "game/powerups/ClonePowerup.h"
 #include "game/powerups/ClonePowerupStatic.h"
-#include "game/scenes/EffectPulse.h"
+#include "game/scenes/EffectBurst.h"
 #include "game/scenes/PhysicsLayers.h"
 #include "game/scenes/TemplateParts.h"
 #include "game/scenes/TemplatesCharacters.h"
@@ -84,13 +84,12 @@ void AddFrameTrigger(engine::GameObject& root, engine::Vector3 size)
 // A flash of the frame, released where the gate stood when it is used.
 engine::GameObject& AddFlash(engine::GameObject& root, engine::Vector3 size, engine::Color color)
 {
-    engine::GameObject& flash = parts::CreateShape(root.transform(), "Flash",
-                                                   {engine::MeshShape::Box, {0, size.y * 0.5f, 0}, size, color, {}});
-    auto& pulse = flash.AddComponent<EffectPulse>();
-    pulse.duration = 0.5f;
-    pulse.startScale = {1.0f, 1.0f, 1.0f};
-    pulse.endScale = {1.6f, 1.4f, 1.0f};
-    pulse.startAlpha = color.a;
+    const engine::Vector3 centre{0, size.y * 0.5f, 0};
+    engine::GameObject& flash =
+        parts::CreateShape(root.transform(), "Flash", {engine::MeshShape::Box, centre, size, color, {}});
+    auto& burst = flash.AddComponent<EffectBurst>();
+    burst.parts.push_back({flash.GetComponent<engine::MeshRenderer>(), 0.0f, 0.5f, centre, centre, size,
+                           {size.x * 1.6f, size.y * 1.4f, size.z}, color.a, 0.0f});
     flash.SetActive(false);
     return flash;
 }

@@ -215,41 +215,6 @@ void BuildLane(engine::GameObject& root)
     }
 }
 
-// A fixed spread of props along both sides of the lanes: the same picture every time.
-void BuildScenery(engine::GameObject& root, const SceneryLook& look)
-{
-    const float sideX = layout::SquadMaxX + 2.5f;
-    int index = 0;
-    for (float z = layout::FieldStartZ; z <= layout::FieldEndZ + 10; z += 4.0f, ++index) {
-        for (int side = -1; side <= 1; side += 2) {
-            const float wobble = std::sin(static_cast<float>(index * 7 + side * 3)) * 0.9f;
-            const float x = static_cast<float>(side) * (sideX + 1.2f + wobble);
-            const std::string name = "Prop" + std::to_string(index) + (side < 0 ? "L" : "R");
-            engine::GameObject& prop = root.world().CreateObject(name, &root.transform(), [&](engine::GameObject& p) {
-                p.transform().localPosition = {x, 0, z + wobble};
-            });
-            const bool rock = (index + (side > 0 ? 1 : 0)) % (look.leafy ? 4 : 2) == 0;
-            if (rock) {
-                const float s = 0.7f + 0.3f * std::fabs(wobble);
-                parts::AddShape(prop, {MeshShape::Sphere, {0, 0.25f * s, 0}, {1.3f * s, 0.8f * s, 1.1f * s}, look.rock, {}});
-                continue;
-            }
-            parts::AddShape(prop, {MeshShape::Cylinder, {0, 0.7f, 0}, {0.28f, 1.4f, 0.28f}, look.trunk, {}});
-            if (look.leafy)
-                parts::CreateShape(prop.transform(), "Crown",
-                                   {MeshShape::Sphere, {0, 1.9f, 0}, {1.6f, 1.5f, 1.6f}, look.foliage, {}});
-            else
-                parts::CreateShape(prop.transform(), "Branch",
-                                   {MeshShape::Cylinder, {0.25f, 1.5f, 0}, {0.12f, 0.8f, 0.12f}, look.trunk, {0, 0, -40}});
-        }
-    }
-    if (!look.leafy) return;
-    for (int side = -1; side <= 1; side += 2)
-        parts::CreateShape(root.transform(), side < 0 ? "HedgeL" : "HedgeR",
-                           {MeshShape::Box, {static_cast<float>(side) * (layout::SquadMaxX + 1.2f), 0.3f, 16},
-                            {0.6f, 0.6f, 46}, look.foliage, {}});
-}
-
 } // namespace
 
 void RegisterPickups(const std::vector<PickupLook>& looks)
@@ -257,12 +222,6 @@ void RegisterPickups(const std::vector<PickupLook>& looks)
     for (const PickupLook& look : looks)
         engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildPickup(root, look); });
     engine::TemplateLibrary::Register(PowerupLaneKey, BuildLane);
-}
-
-void RegisterSceneries(const std::vector<SceneryLook>& looks)
-{
-    for (const SceneryLook& look : looks)
-        engine::TemplateLibrary::Register(look.key, [look](engine::GameObject& root) { BuildScenery(root, look); });
 }
 
 } // namespace game::templates

@@ -1,8 +1,7 @@
 #pragma once
-// The pickups and gates the levels place ("pickup/..."), the lane of pickups, the air strike's
-// jet, and the stage sceneries ("environment/..."). Each pickup look gets the behaviour its key
-// names: a shootable pickup counts hits down under a points label, a bullet gate multiplies the
-// projectiles through it, and the jet flies the air strike.
+// The pickups and gates the levels place ("pickup/..."), the lane of pickups and the air strike's
+// jet. Each pickup look gets the behaviour its key names: a shootable pickup counts hits down under
+// a points label, a bullet gate multiplies the projectiles through it, and the jet flies the air strike.
 
 #include <vector>
 
@@ -18,8 +17,5 @@ inline const engine::AssetKey ExplosionEffectKey{"vfx/explosion"};
 
 // Registers one pickup or gate template per look, and the lane of pickups.
 void RegisterPickups(const std::vector<PickupLook>& looks);
-// Registers one scenery per look: leafy ones are meadows (trees and hedges), the others wastelands
-// (rocks and dead trees).
-void RegisterSceneries(const std::vector<SceneryLook>& looks);
 
 } // namespace game::templates

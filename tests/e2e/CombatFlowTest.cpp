@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "app/Autopilot.h"
-#include "game/combat/EffectFlashPlayer.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/combat/Enemy.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/ProjectilePoolManager.h"
@@ -196,11 +196,12 @@ protected:
                 << content.Projectiles().IdAt(i) << " still handed out";
         EXPECT_EQ(world->FindObjectOfType<Projectile>(), nullptr) << "a bullet still flies";
 
-        // ---- flashes: every one hidden under its player ----
-        const EffectFlashPlayer& flashes = *EffectFlashPlayer::Instance();
-        EXPECT_EQ(flashes.PlayingCount(), 0u);
-        for (const engine::Transform* flash : flashes.transform().Children())
-            EXPECT_FALSE(flash->gameObject().ActiveSelf()) << flash->gameObject().name << " still shows";
+        // ---- effects: every one back, hidden, under its pool ----
+        const ProjectileVfxPoolManager& effects = *ProjectileVfxPoolManager::Instance();
+        EXPECT_EQ(effects.PlayingCount(), 0u);
+        EXPECT_EQ(effects.PendingCreations(), 0u);
+        for (const engine::Transform* effect : effects.transform().Children())
+            EXPECT_FALSE(effect->gameObject().ActiveSelf()) << effect->gameObject().name << " still shows";
 
         // ---- asset handles ----
         ExpectEveryHandleHeldByItsOwner();

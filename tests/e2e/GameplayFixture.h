@@ -28,6 +28,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyPoolManager.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/core/EconomyManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
@@ -233,14 +234,18 @@ protected:
     // per bullet, gun model and effect kind in use (their pools). Anything else is a leak.
     void ExpectEveryHandleHeldByItsOwner() const
     {
-        std::size_t members = 0, enemies = 0;
+        std::size_t members = 0, enemies = 0, effects = 0, sceneries = 0;
         for (const auto& [key, count] : world->System<engine::Assets>().OutstandingByKey()) {
             const auto startsWith = [&key](std::string_view prefix) { return key.rfind(prefix, 0) == 0; };
             if (startsWith("character/"))
                 members += count;
             else if (startsWith("enemy/"))
                 enemies += count;
-            else if (startsWith("projectile/") || startsWith("gun/") || startsWith("vfx/"))
+            else if (startsWith("vfx/"))
+                effects += count;
+            else if (startsWith("environment/"))
+                sceneries += count;
+            else if (startsWith("projectile/") || startsWith("gun/"))
                 EXPECT_EQ(count, 1u) << key << ": one template load per kind";
             else
                 ADD_FAILURE() << key << " x" << count << ": nobody holds these handles";
@@ -251,6 +256,10 @@ protected:
         const EnemyPoolManager* pool = EnemyPoolManager::Instance();
         ASSERT_NE(pool, nullptr);
         EXPECT_EQ(enemies, pool->TrackedCount() + pool->PendingCreations()) << "enemy handles beyond the pool's";
+        const ProjectileVfxPoolManager* effectPool = ProjectileVfxPoolManager::Instance();
+        ASSERT_NE(effectPool, nullptr);
+        EXPECT_EQ(effects, effectPool->TrackedCount() + effectPool->PendingCreations()) << "effect handles beyond the pool's";
+        EXPECT_LE(sceneries, 2u) << "beyond the shown scenery's load and one on its way";
     }
 
     std::unique_ptr<FlowRecorder> recorder;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "game/combat/EffectFlashPlayer.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/combat/ProjectilePoolManager.h"
 #include "game/combat/SquadWeaponManager.h"
 #include "game/combat/WeaponVisualPoolManager.h"
@@ -37,7 +37,7 @@ protected:
         EXPECT_EQ(CountInScene<GameManager>(), 1u);
         EXPECT_EQ(CountInScene<EnemyPoolManager>(), 1u);
         EXPECT_EQ(CountInScene<WeaponVisualPoolManager>(), 1u);
-        EXPECT_EQ(CountInScene<EffectFlashPlayer>(), 1u);
+        EXPECT_EQ(CountInScene<ProjectileVfxPoolManager>(), 1u);
         EXPECT_EQ(CountInScene<GlobalDataManager>(), 1u);
         EXPECT_EQ(CountInScene<EconomyManager>(), 1u);
         EXPECT_EQ(CountInScene<PlayerSquadManager>(), 1u);

@@ -147,6 +147,17 @@ TEST_F(VisualSystemTest, ListsLabelsAndTheFirstEnvironment)
     EXPECT_TRUE(v.Labels().empty());
 }
 
+TEST_F(VisualSystemTest, HigherPriorityEnvironmentAppliesWhileEnabled)
+{
+    SceneEnvironment& base = world->CreateObject("base").AddComponent<SceneEnvironment>();
+    SceneEnvironment& stage = world->CreateObject("stage").AddComponent<SceneEnvironment>();
+    stage.priority = 1;
+    VisualSystem& v = world->System<VisualSystem>();
+    EXPECT_EQ(v.Environment(), &stage) << "enabled later, yet it wins";
+    stage.gameObject().SetActive(false);
+    EXPECT_EQ(v.Environment(), &base);
+}
+
 TEST_F(VisualSystemTest, WorldLabelsFloatAboveTheirObject)
 {
     GameObject& gate = world->CreateObject("gate");

@@ -75,7 +75,7 @@ TEST_F(ProjectileTest, LifetimeRunsOnGameTime)
 TEST_F(ProjectileTest, SquadAndProjectileContactsAreIgnored)
 {
     ProjectilePoolManager& pool = MakeReadyPool(bullet, 2);
-    MakeFlashes();
+    MakeEffects();
     for (const char* tag : {GlobalConstants::Player, GlobalConstants::Clone, GlobalConstants::Projectile}) {
         SCOPED_TRACE(tag);
         Projectile& p = Launch(pool);
@@ -90,7 +90,7 @@ TEST_F(ProjectileTest, SquadAndProjectileContactsAreIgnored)
 TEST_F(ProjectileTest, ContactWithScenerySpendsTheFlightWithAnImpact)
 {
     ProjectilePoolManager& pool = MakeReadyPool(bullet, 1);
-    EffectFlashPlayer& flashes = MakeFlashes();
+    ProjectileVfxPoolManager& effects = MakeEffects();
     Projectile& p = Launch(pool, {0, 0, 0}, {0, 0, 1});
     engine::GameObject& wall = MakeObstacle({0, 0, 3});
 
@@ -98,10 +98,10 @@ TEST_F(ProjectileTest, ContactWithScenerySpendsTheFlightWithAnImpact)
 
     EXPECT_FALSE(p.IsInFlight());
     EXPECT_EQ(pool.IdleCount(&bullet), 1);
-    ASSERT_EQ(flashes.PlayingCount(), 1u);
+    ASSERT_EQ(effects.PlayingCount(), 1u);
     // The impact sits on the wall's face nearest the projectile, turned along the flight.
     engine::GameObject* impact = nullptr;
-    for (engine::Transform* child : flashes.transform().Children())
+    for (engine::Transform* child : effects.transform().Children())
         if (child->gameObject().ActiveSelf()) impact = &child->gameObject();
     ASSERT_NE(impact, nullptr);
     EXPECT_NEAR(impact->transform().GetPosition().z, 2.5f, 1e-5f);

@@ -28,7 +28,7 @@ protected:
 TEST_F(WeaponFireUtilityTest, ThirtyShootersInOneFrameShareTheSquadLimits)
 {
     MakeReadyPool(bullet, 32);
-    EffectFlashPlayer& flashes = MakeFlashes();
+    ProjectileVfxPoolManager& effects = MakeEffects();
     std::vector<engine::GameObject*> shooters;
     for (int i = 0; i < 30; ++i) shooters.push_back(&MakeFirePoint({static_cast<float>(i), 0, 0}));
 
@@ -36,7 +36,7 @@ TEST_F(WeaponFireUtilityTest, ThirtyShootersInOneFrameShareTheSquadLimits)
 
     EXPECT_EQ(WeaponFireUtility::ProjectileSpawnsThisFrame(), 24);
     EXPECT_EQ(WeaponFireUtility::MuzzleVfxPlaysThisFrame(), 8);
-    EXPECT_EQ(flashes.PlayingCount(), 8u);
+    EXPECT_EQ(effects.PlayingCount(), 8u);
     const std::vector<Projectile*> flying = Launched();
     ASSERT_EQ(flying.size(), 24u);
     // The first 24 shooters spawned; the last 6 got nothing.
@@ -108,27 +108,27 @@ TEST_F(WeaponFireUtilityTest, FirstProjectileOfAFanFliesToTheLeft)
 TEST_F(WeaponFireUtilityTest, UsedUpLimitStopsTheMuzzleEffectToo)
 {
     MakeReadyPool(bullet);
-    EffectFlashPlayer& flashes = MakeFlashes();
+    ProjectileVfxPoolManager& effects = MakeEffects();
     engine::GameObject& point = MakeFirePoint();
     WeaponFireUtility::ConfigureFrameBudgets(1, 8);
     WeaponFireUtility::SpawnShot(&pistol, &point);
     WeaponFireUtility::SpawnShot(&pistol, &point);
     EXPECT_EQ(Launched().size(), 1u);
     EXPECT_EQ(WeaponFireUtility::MuzzleVfxPlaysThisFrame(), 1);
-    EXPECT_EQ(flashes.PlayingCount(), 1u);
+    EXPECT_EQ(effects.PlayingCount(), 1u);
 }
 
 TEST_F(WeaponFireUtilityTest, ConfiguredLimitsAreClamped)
 {
     MakeReadyPool(bullet);
-    EffectFlashPlayer& flashes = MakeFlashes();
+    ProjectileVfxPoolManager& effects = MakeEffects();
     engine::GameObject& point = MakeFirePoint();
     WeaponFireUtility::ConfigureFrameBudgets(0, -3);
     EXPECT_EQ(WeaponFireUtility::MaxProjectileSpawnsPerFrame(), 1);
     EXPECT_EQ(WeaponFireUtility::MaxMuzzleVfxPlaysPerFrame(), 0);
     for (int i = 0; i < 3; ++i) WeaponFireUtility::SpawnShot(&pistol, &point);
     EXPECT_EQ(Launched().size(), 1u);
-    EXPECT_EQ(flashes.PlayingCount(), 0u);
+    EXPECT_EQ(effects.PlayingCount(), 0u);
 }
 
 TEST_F(WeaponFireUtilityTest, NewFrameStartsFromZeroCounts)
@@ -154,7 +154,7 @@ TEST_F(WeaponFireUtilityTest, NewFrameStartsFromZeroCounts)
 TEST_F(WeaponFireUtilityTest, MuzzleFlashFollowsTheFirePoint)
 {
     MakeReadyPool(bullet);
-    EffectFlashPlayer& flashes = MakeFlashes();
+    ProjectileVfxPoolManager& effects = MakeEffects();
     engine::GameObject& point = MakeFirePoint({0, 2, 0});
     WeaponFireUtility::SpawnShot(&pistol, &point);
     ASSERT_EQ(point.transform().ChildCount(), 1u);
@@ -162,7 +162,7 @@ TEST_F(WeaponFireUtilityTest, MuzzleFlashFollowsTheFirePoint)
     EXPECT_TRUE(flash.ActiveInHierarchy());
     point.transform().SetPosition({5, 2, 0});
     EXPECT_EQ(flash.transform().GetPosition(), engine::Vector3(5, 2, 0));
-    EXPECT_EQ(flashes.PlayingCount(), 1u);
+    EXPECT_EQ(effects.PlayingCount(), 1u);
 }
 
 TEST_F(WeaponFireUtilityTest, MissingPiecesSpawnNothing)

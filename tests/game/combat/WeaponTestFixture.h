@@ -16,10 +16,11 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/combat/EffectFlashPlayer.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/combat/GunVisual.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/ProjectilePoolManager.h"
+#include "game/combat/ProjectileVfx.h"
 #include "game/combat/WeaponFireUtility.h"
 #include "game/core/EventManager.h"
 #include "game/core/GlobalConstants.h"
@@ -85,8 +86,8 @@ protected:
         RegisterGun(gunKey);
         RegisterGun(rifleKey);
         Register(bareGunKey, [](engine::GameObject&) {});
-        Register(muzzleKey, [](engine::GameObject&) {});
-        Register(impactKey, [](engine::GameObject&) {});
+        Register(muzzleKey, [](engine::GameObject& root) { root.AddComponent<ProjectileVfx>(); });
+        Register(impactKey, [](engine::GameObject& root) { root.AddComponent<ProjectileVfx>(); });
 
         bullet.projectileReference = bulletKey;
         bullet.muzzleVfx = muzzleKey;
@@ -166,9 +167,9 @@ protected:
         return pool;
     }
 
-    EffectFlashPlayer& MakeFlashes()
+    ProjectileVfxPoolManager& MakeEffects()
     {
-        return world->CreateObject("Flashes").AddComponent<EffectFlashPlayer>();
+        return world->CreateObject("Effects").AddComponent<ProjectileVfxPoolManager>();
     }
 
     engine::GameObject& MakeFirePoint(engine::Vector3 position = {}, engine::Quaternion rotation = {})

@@ -396,6 +396,17 @@ TEST_F(LevelProgressionManagerTest, ALevelRunPlaysItsLevelsInOrderWhicheverButto
     EXPECT_EQ(progression.HighestUnlockedLevel(), 8);
 }
 
+TEST_F(LevelProgressionManagerTest, ALevelRunPastTheFrontierShowsTheLevelThatPlays)
+{
+    GlobalDataManager& global = CreateGlobalData();
+    LevelProgressionManager& progression = CreateProgression(Levels(10), true, true, LevelRun::Of(4, 4));
+    EventManager::TriggerGameStarted();
+    EXPECT_EQ(global.CurrentLevelIndex(), 4) << "not the fresh save's level 0";
+    EXPECT_EQ(global.CurrentStage(), &stage);
+    EXPECT_EQ(progression.HighestUnlockedLevel(), 0);
+    EXPECT_EQ(SavedProgress(), (Saved{-99, -99})) << "nothing stored for it";
+}
+
 TEST_F(LevelProgressionManagerTest, ALevelRunEarnsOnlyWhatItPlays)
 {
     const struct {

@@ -13,7 +13,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/visual/CameraComponent.h"
 #include "engine/visual/Figure.h"
-#include "game/combat/EffectFlashPlayer.h"
+#include "game/combat/ProjectileVfxPoolManager.h"
 #include "game/combat/PlayerWeaponHandler.h"
 #include "game/combat/WeaponVisualPoolManager.h"
 #include "game/core/EnemySpawner.h"
@@ -188,7 +188,7 @@ TEST_F(GameplaySceneTest, LongLivedManagersOutliveAReloadAndTheirNewCopiesGoAway
     EXPECT_EQ(CountInScene<EconomyManager>(), 1u);
     EXPECT_EQ(CountInScene<PlayerSquadManager>(), 1u);
     EXPECT_EQ(CountInScene<EnemyPoolManager>(), 1u);
-    EXPECT_EQ(CountInScene<EffectFlashPlayer>(), 1u);
+    EXPECT_EQ(CountInScene<ProjectileVfxPoolManager>(), 1u);
     EXPECT_EQ(CountInScene<WeaponVisualPoolManager>(), 1u);
 
     EXPECT_FALSE(firstRoot) << "the gameplay root lives and dies with its scene";

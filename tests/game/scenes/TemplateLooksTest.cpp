@@ -88,7 +88,8 @@ TEST_F(TemplateLooksTest, ShippedLooksLoadWithoutErrors)
     ASSERT_FALSE(looks.projectiles.empty());
     EXPECT_EQ(looks.projectiles[0].color.a, 1.0f) << "a colour written [r, g, b] is opaque";
     ASSERT_FALSE(looks.effects.empty());
-    EXPECT_EQ(looks.effects[0].color.a, 0.9f);
+    EXPECT_EQ(looks.effects[0].color.a, 0.95f);
+    EXPECT_EQ(looks.effects[0].kind, EffectKind::Muzzle);
 }
 
 TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
@@ -110,11 +111,16 @@ TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
         {"enemy speed a denormal", "\"speed\": 1.6", "\"speed\": 1e-40", "enemies[0].speed: "},
         {"enemy far underground", "\"height\": 1.8, \"health\": 20", "\"height\": -1000, \"health\": 20", "enemies[0].height: -1000 is outside"},
         {"field named twice", "\"speed\": 1.6", "\"speed\": 1.6, \"speed\": 9", "enemies[0].speed: duplicate field"},
-        {"unknown field", "\"leafy\": true", "\"leafy\": true, \"leavy\": 1", "sceneries[0].leavy: unknown field"},
+        {"unknown field", "\"backdrop\": \"hedge\"", "\"backdrop\": \"hedge\", \"leavy\": 1", "sceneries[0].leavy: unknown field"},
+        {"unknown prop", "\"near\": [\"fence\"", "\"near\": [\"fountain\"", "sceneries[0].near[0]: unknown kind \"fountain\" (tree, pine"},
+        {"no props", "\"far\": [\"tree\", \"tree\"", "\"far\": [], \"x\": [\"tree\"", "sceneries[0].far: expected a non-empty array"},
+        {"haze ending before it starts", "\"fogEnd\": 80", "\"fogEnd\": 40", "sceneries[0].fogEnd: must be beyond fogStart"},
         {"unknown member field", "\"health\": 100,", "\"health\": 100, \"armour\": 5,", "members.armour: unknown field"},
         {"unknown section", "\"enemies\": [", "\"bosses\": [], \"enemies\": [", "bosses: unknown field"},
         {"missing field", ", \"cooldown\": 1.5", "", "enemies[0].cooldown: missing field"},
         {"missing section", "\"sceneries\": [", "\"scenery\": [", "sceneries: missing field"},
+        {"unknown effect kind", "\"kind\": \"muzzle\", \"color\": [1.0, 0.72,", "\"kind\": \"spark\", \"color\": [1.0, 0.72,",
+         "effects[0].kind: unknown kind \"spark\" (muzzle, impact, blast, plain)"},
         {"unknown shape", "\"shape\": \"cylinder\"", "\"shape\": \"drum\"", "pickups[5].shape: unknown shape \"drum\""},
         {"duplicate key", "\"key\": \"gun/rifle\"", "\"key\": \"gun/pistol\"", "guns[1].key: duplicate key \"gun/pistol\""},
         {"unknown character", "\"character\": \"sniper\"", "\"character\": \"snipper\"",
