@@ -265,6 +265,7 @@ struct WorldScene {
     std::unique_ptr<World> world;
     std::unique_ptr<SceneRenderer> renderer;
     std::vector<Transform*> projectiles;
+    std::vector<MeshRenderer*> effects;
 };
 
 MeshRenderer& AddShape(World& world, MeshShape shape, Vector3 position, Vector3 scale, Color color)
@@ -348,6 +349,31 @@ void BuildHud(World& world)
     AddText(world, fight.transform(), {0.5f, 0.5f}, {0, 0}, {900, 130}, "FIGHT!", 90);
 }
 
+// The shapes of a busy fight's muzzle bursts and impacts: see-through, glowing, growing and fading.
+// At the squad's limits (24 projectiles and 8 muzzle bursts a frame) some 450 effects are up at
+// once, about 4000 of their shapes drawing.
+void AddEffectShapes(WorldScene& scene, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const MeshShape shape = i % 3 == 0 ? MeshShape::Sphere : i % 3 == 1 ? MeshShape::Box : MeshShape::Cone;
+        MeshRenderer& part = AddShape(*scene.world, shape,
+                                      {static_cast<float>(i % 30) * 0.27f - 4.0f, 1.0f + static_cast<float>(i % 7) * 0.1f,
+                                       8.0f + static_cast<float>(i / 30) * 0.15f},
+                                      Vector3::One() * 0.3f, {1.0f, 0.7f, 0.2f, 0.8f});
+        part.glow = 1.0f;
+        scene.effects.push_back(&part);
+    }
+}
+
+void PulseEffects(WorldScene& scene, int frame)
+{
+    for (std::size_t i = 0; i < scene.effects.size(); ++i) {
+        const float t = std::fmod(static_cast<float>(frame + static_cast<int>(i)) * 0.05f, 1.0f);
+        scene.effects[i]->scale = Vector3::One() * (0.2f + 0.5f * t);
+        scene.effects[i]->color.a = 0.9f * (1.0f - t);
+    }
+}
+
 std::unique_ptr<WorldScene> OpenWorldScene(benchmark::State& state, int msaaSamples)
 {
     auto context = OpenContext(state, msaaSamples);
@@ -425,5 +451,25 @@ void BM_SceneFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneFrame)->ArgName("msaa")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with the effects of a busy fight on top, to weigh what they add.
+void BM_SceneFrameWithEffects(benchmark::State& state)
+{
+    auto scene = OpenWorldScene(state, 1);
+    if (!scene) return;
+    AddEffectShapes(*scene, static_cast<int>(state.range(0)));
+    int frame = 0;
+    SceneRenderStats stats;
+    for (auto _ : state) {
+        MoveProjectiles(*scene, frame);
+        PulseEffects(*scene, frame++);
+        scene->world->Step(1.0 / 60.0);
+        stats = scene->renderer->Draw(*scene->world);
+        scene->context->Finish();
+    }
+    state.counters["shapes"] = stats.shapes;
+    state.counters["drawCalls3D"] = stats.world.drawCalls;
+}
+BENCHMARK(BM_SceneFrameWithEffects)->ArgName("effectShapes")->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
