@@ -204,12 +204,14 @@ void BuildPickup(engine::GameObject& root, const PickupLook& look)
     }
 }
 
+// Placed at a lane anchor, which faces the squad: slot 0 stands at the anchor and the others
+// behind it, away from the squad, so the row moves up towards the squad.
 void BuildLane(engine::GameObject& root)
 {
     auto& lane = root.AddComponent<PowerupLane>();
     for (int i = 0; i < 3; ++i) {
         engine::GameObject& slot = root.world().CreateObject("Slot" + std::to_string(i), &root.transform(), [i](engine::GameObject& s) {
-            s.transform().localPosition = {0, 0, layout::SlotSpacing * static_cast<float>(i)};
+            s.transform().localPosition = {0, 0, -layout::SlotSpacing * static_cast<float>(i)};
         });
         lane.slots.emplace_back(&slot);
     }

@@ -10,7 +10,7 @@
 
 namespace game::templates {
 
-inline const engine::AssetKey PowerupLaneKey{"pickup/lane"};     // a lane of three slots, 2 apart along +z
+inline const engine::AssetKey PowerupLaneKey{"pickup/lane"};     // three slots, 2 apart, from the anchor away from the squad
 inline const engine::AssetKey FighterJetKey{"pickup/jet"};       // the air strike's aircraft (a look of its own)
 inline const engine::AssetKey BombDropEffectKey{"vfx/bomb_drop"}; // effects of templates.json
 inline const engine::AssetKey ExplosionEffectKey{"vfx/explosion"};
