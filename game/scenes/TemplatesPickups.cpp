@@ -162,8 +162,9 @@ void BuildPickup(engine::GameObject& root, const PickupLook& look)
         engine::WorldLabel* caption = nullptr;
         auto& pickup = BuildShootable<WeaponPowerup>(root, root, look, &caption);
         pickup.weaponLabel = caption;
+        // On the face the squad sees (the pickup faces the squad), the barrel across it.
         engine::GameObject& holder = world.CreateObject("GunHolder", &root.transform(), [&](engine::GameObject& h) {
-            h.transform().localPosition = {0, look.size.y * 0.5f, -look.size.z * 0.5f - 0.05f};
+            h.transform().localPosition = {-0.3f, look.size.y * 0.5f, look.size.z * 0.5f + 0.08f};
             h.transform().localRotation = engine::Quaternion::Euler(0, 90, 0);
             h.transform().localScale = engine::Vector3::One() * 1.6f;
         });
