@@ -60,6 +60,7 @@ struct App {
 struct AnalyticsParameter {
     std::string name;
     int64_t value = 0;
+    bool operator==(const AnalyticsParameter&) const = default;
 };
 
 class IAnalytics {

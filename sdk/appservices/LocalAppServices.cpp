@@ -180,21 +180,12 @@ engine::AsyncOperation LocalAppServices::Fetch(int64_t cacheExpirySeconds)
 {
     engine::AsyncOperation op;
     State& s = *_state;
-    auto answerLater = [op](std::string error) mutable {
-        engine::MainThreadQueue::Main().Post([op, error = std::move(error)]() mutable {
-            if (error.empty())
-                op.Complete();
-            else
-                op.Fail(std::move(error));
-        });
-    };
-    if (s.settings.remoteConfigUrl.empty()) {
-        answerLater("no remote configuration source is set (\"remote_config_url\" in " + std::string(ServicesSettingsFileName) + ")");
-        return op;
-    }
+    // Without a source there is nothing new to fetch, as with a project that has no remote
+    // template: the fetch succeeds and activation keeps the defaults in force.
     const auto now = std::chrono::steady_clock::now();
-    if (s.lastFetch && now - *s.lastFetch < std::chrono::seconds(cacheExpirySeconds)) {
-        answerLater({});
+    const bool fresh = s.lastFetch && now - *s.lastFetch < std::chrono::seconds(cacheExpirySeconds);
+    if (s.settings.remoteConfigUrl.empty() || fresh) {
+        engine::MainThreadQueue::Main().Post([op]() mutable { op.Complete(); });
         return op;
     }
     // The address is the settings' own, never one a fetched value names.

@@ -36,11 +36,6 @@ void Finish(engine::AsyncOperation op, const std::string& error)
 
 } // namespace
 
-bool operator==(const AnalyticsParameter& a, const AnalyticsParameter& b)
-{
-    return a.name == b.name && a.value == b.value;
-}
-
 ScriptedAppServices::ScriptedAppServices() : _shared(std::make_shared<Shared>()) {}
 ScriptedAppServices::~ScriptedAppServices() = default;
 

@@ -47,8 +47,6 @@ struct CrashRecord {
     std::vector<std::string> nonFatals;
 };
 
-bool operator==(const AnalyticsParameter& a, const AnalyticsParameter& b);
-
 class ScriptedAppServices final : public IAppServices, IAnalytics, ICrashReporting, IRemoteConfig {
 public:
     ScriptedAppServices();

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh World per test, stepped by frames of exact length, with a fixed random seed, a data
-// folder of its own (prefs start empty) and the log kept quiet (its lines are collected instead).
+// folder of its own (prefs start empty, connectivity probes are refused) and the log kept quiet
+// (its lines are collected instead).
 
 #include "engine/core/World.h"
 #include "engine/platform/Files.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +23,10 @@
 namespace testing_support {
 
 inline constexpr double FrameSeconds = 1.0 / 60.0;
+
+// Nothing listens on the loopback discard port, so a connectivity probe sent here is refused at
+// once and a test never depends on the machine's own network.
+inline constexpr const char* RefusingProbeUrl = "http://127.0.0.1:9/generate_204";
 
 class WorldFixture : public ::testing::Test {
 protected:
@@ -38,6 +44,8 @@ protected:
         std::filesystem::remove_all(dataFolder);
         std::filesystem::create_directories(dataFolder);
         engine::SetDataFolder(dataFolder);
+        // A game booted here sees no network unless the test writes its own services settings.
+        std::ofstream(dataFolder / "services.json") << R"({"probe_url": ")" << RefusingProbeUrl << R"("})";
         engine::Prefs::SetDefaultFile(dataFolder / "prefs.json");
         engine::Random::Seed(12345);
         world = std::make_unique<engine::World>();

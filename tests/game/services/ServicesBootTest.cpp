@@ -83,6 +83,7 @@ protected:
 TEST_F(ServicesBootTest, WithNoNetworkTheGameSettlesOnItsBuiltInState)
 {
     engine::SetReachabilityForTests(engine::NetworkReachability::NotReachable);
+    WriteServicesSettings({{"probe_url", testing_support::RefusingProbeUrl}});
     Boot();
     ASSERT_TRUE(RunUntil([] { return FirebaseManager::Instance() != nullptr && FirebaseManager::Instance()->isReady; }));
     Step(120);

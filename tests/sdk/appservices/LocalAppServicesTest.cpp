@@ -244,14 +244,13 @@ TEST_F(LocalAppServicesTest, CrashReportsFromManyThreadsAreWholeLines)
     EXPECT_EQ(ReadLines(folder.Path() / CrashReportsFileName).size(), 100u);
 }
 
-TEST_F(LocalAppServicesTest, WithoutASourceEveryFetchFailsAndDefaultsAreRead)
+TEST_F(LocalAppServicesTest, WithoutASourceEveryFetchSucceedsWithNothingAndDefaultsAreRead)
 {
     LocalAppServices services(folder.Path(), Settings());
     Await(services.SetDefaults({{"ads_enabled", true}}));
     const engine::AsyncOperation fetch = services.Fetch(0);
     Await(fetch);
-    EXPECT_FALSE(fetch.Succeeded());
-    EXPECT_NE(fetch.Error().find("remote_config_url"), std::string::npos) << fetch.Error();
+    EXPECT_TRUE(fetch.Succeeded()) << fetch.Error();
     Await(services.Activate());
     EXPECT_EQ(services.GetValue("ads_enabled").Source(), ValueSource::Default);
 }
