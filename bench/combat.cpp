@@ -37,17 +37,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/ButtonPress.h"
 #include "bench/StateHash.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
-#include "engine/input/Input.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Selectable.h"
 #include "engine/ui/UiSystem.h"
 #include "game/combat/EnemyAttack.h"
 #include "game/combat/EnemyHealth.h"
@@ -189,14 +187,7 @@ public:
     // A finger on the button's centre, lifted on the next frame; false when it cannot be pressed.
     bool Tap(std::string_view name)
     {
-        engine::GameObject* object = Widget(name);
-        const auto* button = object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
-        const auto* rect = object != nullptr ? object->GetComponent<engine::RectTransform>() : nullptr;
-        if (button == nullptr || rect == nullptr || !button->IsInteractable()) return false;
-        const engine::Vector2 centre = rect->GetScreenRect().Center();
-        auto& input = world->System<engine::Input>();
-        input.InjectTouch(0, engine::TouchPhase::Began, centre);
-        input.InjectTouch(0, engine::TouchPhase::Ended, centre);
+        if (!bench::PressButton(*world, name)) return false;
         Step(2);
         return true;
     }
