@@ -43,6 +43,7 @@ void AdmobManager::Awake()
     engine::Log::Info("QMT: AdmobManager created");
     if (!_instance.Claim(*this)) return;
     _claimedInstance = true;
+    _keptListener.Keep(*this);
     world().KeepOnLoad(gameObject());
 }
 
@@ -87,6 +88,7 @@ void AdmobManager::OnDestroy()
         RequestHardAdTeardown();
         // Nothing runs the queue after this: every platform object it holds is destroyed now.
         _destroyQueue.FlushAll();
+        _keptListener.Release(*this);
         _instance.Release(*this);
     }
     engine::Log::Info("App State destroyed.");

@@ -18,6 +18,7 @@
 #include "game/ads/AdInventory.h"
 #include "game/ads/AdRetryLog.h"
 #include "game/ads/AdServices.h"
+#include "game/core/IAdConfigListener.h"
 
 #include <array>
 #include <memory>
@@ -27,7 +28,7 @@
 
 namespace game {
 
-class AdmobManager : public engine::Component {
+class AdmobManager : public engine::Component, public IAdConfigListener {
 public:
     using AdSceneProfile = game::AdSceneProfile;
     using ManagedAdSnapshot = game::ManagedAdSnapshot;
@@ -52,7 +53,7 @@ public:
     // ---- public operations ----
     // The remote configuration has settled (again): try the start-up; once the ads have started,
     // refresh the inventory.
-    void OnFirebaseConfigSettled();
+    void OnFirebaseConfigSettled() override;
     void StartChecking();              // makes sure the connectivity monitor exists
     void RefreshInternetRequirement(); // the same, then an immediate probe
     void OnRetryButtonClicked();       // the same as RefreshInternetRequirement
