@@ -62,6 +62,9 @@ void AdOverlayView::Update()
     const bool changed = screen.shapes != _shown.shapes;
     _shown = std::move(screen);
     if (changed) Rebuild();
+    // As a phone's ad window would, the full-screen page keeps every press from the game, also
+    // the drags its buttons never see.
+    world().System<engine::Input>().SetGameCovered(_shown.fullScreen);
 }
 
 void AdOverlayView::OnApplicationPause(bool paused)
@@ -69,22 +72,26 @@ void AdOverlayView::OnApplicationPause(bool paused)
     if (_network) _network->NotifyAppState(paused ? sdk::ads::AppState::Background : sdk::ads::AppState::Foreground);
 }
 
-// A tap presses a button when it begins and ends on it, as the game's own buttons do.
+// A tap presses a button when it begins and ends on it, as the game's own buttons do. The page's
+// presses come from the layer's touches, a banner's from the game's.
 void AdOverlayView::HandleTouches()
 {
     const engine::Input& input = world().System<engine::Input>();
-    for (int i = 0; i < input.TouchCount(); ++i) {
-        const engine::Touch& touch = input.GetTouch(i);
-        const engine::Vector2 at = ToScreenUnits(touch.position);
-        if (touch.phase == engine::TouchPhase::Began && !_press) {
-            if (const sdk::ads::AdButton* button = _shown.HitTest(at.x, at.y)) _press = Press{touch.fingerId, *button};
-        } else if ((touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled) && _press &&
-                   _press->fingerId == touch.fingerId) {
-            const sdk::ads::AdButton* button = _shown.HitTest(at.x, at.y);
-            if (touch.phase == engine::TouchPhase::Ended && button && SameButton(*button, _press->button))
-                _network->Press(*button);
-            _press.reset();
-        }
+    for (int i = 0; i < input.LayerTouchCount(); ++i) HandleTouch(input.GetLayerTouch(i));
+    for (int i = 0; i < input.TouchCount(); ++i) HandleTouch(input.GetTouch(i));
+}
+
+void AdOverlayView::HandleTouch(const engine::Touch& touch)
+{
+    const engine::Vector2 at = ToScreenUnits(touch.position);
+    if (touch.phase == engine::TouchPhase::Began && !_press) {
+        if (const sdk::ads::AdButton* button = _shown.HitTest(at.x, at.y)) _press = Press{touch.fingerId, *button};
+    } else if ((touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled) && _press &&
+               _press->fingerId == touch.fingerId) {
+        const sdk::ads::AdButton* button = _shown.HitTest(at.x, at.y);
+        if (touch.phase == engine::TouchPhase::Ended && button && SameButton(*button, _press->button))
+            _network->Press(*button);
+        _press.reset();
     }
 }
 

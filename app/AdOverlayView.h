@@ -6,7 +6,9 @@
 // banner takes the presses on it the same way.
 //
 // The view lives on a kept object, so it stays across scene loads; headless runs keep it too, so
-// ads load and count down on the same frames with and without a window.
+// ads load and count down on the same frames with and without a window. While a full-screen ad or
+// the form is up the game is covered (Input::SetGameCovered): no press on it reaches the game at
+// all, so a drag there does not steer the squad either.
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -19,6 +21,7 @@
 namespace engine {
 class Canvas;
 class World;
+struct Touch;
 } // namespace engine
 
 namespace app {
@@ -43,6 +46,7 @@ protected:
 
 private:
     void HandleTouches();
+    void HandleTouch(const engine::Touch& touch);
     void Rebuild();
 
     std::shared_ptr<sdk::ads::SimulatedAds> _network;

@@ -24,6 +24,7 @@ void Input::Step(FramePhase phase)
 {
     if (phase != FramePhase::Input) return;
     BeginFrame();
+    ApplyCover();
     while (!_queue.empty() && !MustWait(_queue.front())) {
         const Queued e = _queue.front();
         _queue.pop_front();
@@ -35,10 +36,12 @@ void Input::Step(FramePhase phase)
 // Last frame's ends vanish, every other touch stands still until an event says otherwise.
 void Input::BeginFrame()
 {
-    std::erase_if(_touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
-    for (Touch& t : _touches) {
-        t.phase = TouchPhase::Stationary;
-        t.deltaPosition = {};
+    for (std::vector<Touch>* touches : {&_touches, &_layerTouches}) {
+        std::erase_if(*touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+        for (Touch& t : *touches) {
+            t.phase = TouchPhase::Stationary;
+            t.deltaPosition = {};
+        }
     }
     _fingersChanged.clear();
     _mouseChanged = false;
@@ -56,6 +59,27 @@ void Input::BeginFrame()
             }
 }
 
+// The layer takes over: what the game held is canceled for it, and the rest of those presses is
+// nobody's, so the layer never sees a press it did not see begin.
+void Input::ApplyCover()
+{
+    if (_coverWanted == _covered) return;
+    _covered = _coverWanted;
+    if (!_covered) return;
+    for (Touch& t : _touches) {
+        t.phase = TouchPhase::Canceled;
+        _fingersChanged.push_back(t.fingerId);
+        // The mouse's own touch ends with the button, which is swallowed below.
+        if (!t.simulated) _ignoredFingers.push_back(t.fingerId);
+    }
+    if (_mouseHeld) {
+        _mouseHeld = false;
+        _mouseUp = true;
+        _mouseChanged = true;
+        _mouseSwallowed = true;
+    }
+}
+
 bool Input::FingerChanged(int fingerId) const
 {
     return std::find(_fingersChanged.begin(), _fingersChanged.end(), fingerId) != _fingersChanged.end();
@@ -69,7 +93,7 @@ bool Input::MustWait(const Queued& e) const
 {
     switch (e.kind) {
     case EventKind::Touch: return FingerChanged(e.fingerId);
-    case EventKind::Mouse: return _mouseChanged || (_touchSimulation && FingerChanged(0));
+    case EventKind::Mouse: return _mouseChanged || (_touchSimulation && FingerChanged(0)) || FingerChanged(LayerMouseFingerId);
     case EventKind::KeyDown:
     case EventKind::KeyUp: return _keysChanged.test(static_cast<std::size_t>(e.key));
     case EventKind::CancelAll: return AnythingChanged();
@@ -88,10 +112,10 @@ void Input::Apply(const Queued& e)
     }
 }
 
-Touch* Input::Find(int fingerId)
+Touch* Input::Find(std::vector<Touch>& touches, int fingerId)
 {
-    auto it = std::find_if(_touches.begin(), _touches.end(), [fingerId](const Touch& t) { return t.fingerId == fingerId; });
-    return it == _touches.end() ? nullptr : &*it;
+    auto it = std::find_if(touches.begin(), touches.end(), [fingerId](const Touch& t) { return t.fingerId == fingerId; });
+    return it == touches.end() ? nullptr : &*it;
 }
 
 void Input::ApplyTouch(int fingerId, TouchPhase phase, Vector2 position, bool simulated)
@@ -101,7 +125,16 @@ void Input::ApplyTouch(int fingerId, TouchPhase phase, Vector2 position, bool si
         if (phase == TouchPhase::Ended || phase == TouchPhase::Canceled) _ignoredFingers.erase(ignored);
         return;
     }
+    if (Touch* layer = Find(_layerTouches, fingerId)) {
+        UpdateTouch(*layer, phase, position);
+        return;
+    }
     Touch* touch = Find(fingerId);
+    if (phase == TouchPhase::Began && !touch && _covered) {
+        _layerTouches.push_back({fingerId, TouchPhase::Began, position, {}, position, simulated});
+        _fingersChanged.push_back(fingerId);
+        return;
+    }
     if (phase == TouchPhase::Began) {
         if (touch) {
             Log::Warning("Input: finger " + std::to_string(fingerId) + " went down while already down; taken as a move");
@@ -119,19 +152,25 @@ void Input::ApplyTouch(int fingerId, TouchPhase phase, Vector2 position, bool si
         Log::Warning("Input: finger " + std::to_string(fingerId) + " is not down; its event is ignored");
         return;
     }
-    touch->deltaPosition += position - touch->position;
-    touch->position = position;
+    UpdateTouch(*touch, phase, position);
+}
+
+// A touch already down: a Began again counts as a move.
+void Input::UpdateTouch(Touch& touch, TouchPhase phase, Vector2 position)
+{
+    touch.deltaPosition += position - touch.position;
+    touch.position = position;
     switch (phase) {
+    case TouchPhase::Began:
     case TouchPhase::Moved:
     case TouchPhase::Stationary:
-        if (touch->phase != TouchPhase::Began && touch->deltaPosition != Vector2{}) touch->phase = TouchPhase::Moved;
+        if (touch.phase != TouchPhase::Began && touch.deltaPosition != Vector2{}) touch.phase = TouchPhase::Moved;
         break;
     case TouchPhase::Ended:
     case TouchPhase::Canceled:
-        touch->phase = phase;
-        _fingersChanged.push_back(fingerId);
+        touch.phase = phase;
+        _fingersChanged.push_back(touch.fingerId);
         break;
-    case TouchPhase::Began: break;
     }
 }
 
@@ -140,6 +179,14 @@ void Input::ApplyMouse(Vector2 position, bool buttonDown)
     if (_mousePresent) _mouseDelta += position - _mousePosition;
     _mousePresent = true;
     _mousePosition = position;
+    if (_mouseSwallowed) {
+        _mouseSwallowed = buttonDown;
+        return;
+    }
+    if (_mouseOnLayer || (buttonDown && !_mouseHeld && _covered)) {
+        ApplyLayerMouse(position, buttonDown);
+        return;
+    }
 
     const bool simulatedDown = Find(0) && Find(0)->simulated;
     if (buttonDown != _mouseHeld) {
@@ -156,6 +203,23 @@ void Input::ApplyMouse(Vector2 position, bool buttonDown)
     }
 }
 
+void Input::ApplyLayerMouse(Vector2 position, bool buttonDown)
+{
+    Touch* touch = Find(_layerTouches, LayerMouseFingerId);
+    if (buttonDown == _mouseOnLayer) {
+        if (touch) UpdateTouch(*touch, TouchPhase::Moved, position);
+        return;
+    }
+    _mouseOnLayer = buttonDown;
+    _mouseChanged = true;
+    if (buttonDown) {
+        _layerTouches.push_back({LayerMouseFingerId, TouchPhase::Began, position, {}, position, true});
+        _fingersChanged.push_back(LayerMouseFingerId);
+    } else if (touch) {
+        UpdateTouch(*touch, TouchPhase::Ended, position);
+    }
+}
+
 void Input::ApplyKey(Key key, bool down)
 {
     const auto k = static_cast<std::size_t>(key);
@@ -167,11 +231,13 @@ void Input::ApplyKey(Key key, bool down)
 
 void Input::CancelAll()
 {
-    for (Touch& t : _touches) {
-        t.phase = TouchPhase::Canceled;
-        _fingersChanged.push_back(t.fingerId);
-    }
+    for (std::vector<Touch>* touches : {&_touches, &_layerTouches})
+        for (Touch& t : *touches) {
+            t.phase = TouchPhase::Canceled;
+            _fingersChanged.push_back(t.fingerId);
+        }
     _ignoredFingers.clear();
+    _mouseOnLayer = _mouseSwallowed = false;
     if (_mouseHeld) {
         _mouseHeld = false;
         _mouseUp = true;
@@ -194,13 +260,21 @@ void Input::RaiseFingerNotices()
 
 void Input::SetTouchSimulation(bool on) { _touchSimulation = on; }
 
-const Touch& Input::GetTouch(int index) const
+namespace {
+
+const Touch& TouchAt(const std::vector<Touch>& touches, int index)
 {
-    assert(index >= 0 && index < TouchCount() && "Input::GetTouch: index out of range; check TouchCount() first");
+    assert(index >= 0 && static_cast<std::size_t>(index) < touches.size() && "Input: touch index out of range; check the count first");
     static const Touch none{-1, TouchPhase::Canceled, {}, {}, {}, false};
-    if (index < 0 || index >= TouchCount()) return none;
-    return _touches[static_cast<std::size_t>(index)];
+    if (index < 0 || static_cast<std::size_t>(index) >= touches.size()) return none;
+    return touches[static_cast<std::size_t>(index)];
 }
+
+} // namespace
+
+const Touch& Input::GetTouch(int index) const { return TouchAt(_touches, index); }
+
+const Touch& Input::GetLayerTouch(int index) const { return TouchAt(_layerTouches, index); }
 
 std::optional<Touch> Input::FindTouch(int fingerId) const
 {

@@ -84,6 +84,20 @@ public:
     // Ends every touch and held button and key at the next step (focus lost, app paused).
     void InjectCancelAll();
 
+    // ---- a layer over the game ----
+    // A full-screen layer of the platform's own (an ad, a system form) lies over the game, as on a
+    // phone where it is a window of its own: while it is up the game's readers above (touches,
+    // finger notices, the mouse button) see nothing of the presses on it. A press held when it
+    // comes up is canceled for them; a press begun under it stays the layer's until it lifts, even
+    // when the layer goes first. Takes effect at the next input step.
+    void SetGameCovered(bool covered) { _coverWanted = covered; }
+    bool IsGameCovered() const { return _covered; }
+    // The layer's own touches, begun while it was up; the mouse button is among them as a simulated
+    // touch of LayerMouseFingerId whatever the touch simulation says.
+    int LayerTouchCount() const { return static_cast<int>(_layerTouches.size()); }
+    const Touch& GetLayerTouch(int index) const; // 0 <= index < LayerTouchCount()
+    static constexpr int LayerMouseFingerId = -1;
+
 private:
     enum class EventKind { Touch, Mouse, KeyDown, KeyUp, CancelAll };
     struct Queued {
@@ -102,10 +116,14 @@ private:
     bool MustWait(const Queued& e) const;
     void Apply(const Queued& e);
     void ApplyTouch(int fingerId, TouchPhase phase, Vector2 position, bool simulated);
+    void UpdateTouch(Touch& touch, TouchPhase phase, Vector2 position);
     void ApplyMouse(Vector2 position, bool buttonDown);
+    void ApplyLayerMouse(Vector2 position, bool buttonDown);
+    void ApplyCover();
     void ApplyKey(Key key, bool down);
     void CancelAll();
-    Touch* Find(int fingerId);
+    static Touch* Find(std::vector<Touch>& touches, int fingerId);
+    Touch* Find(int fingerId) { return Find(_touches, fingerId); }
     bool FingerChanged(int fingerId) const;
     bool AnythingChanged() const;
     void RaiseFingerNotices();
@@ -129,6 +147,12 @@ private:
     std::bitset<KeyCount> _keysHeld;
     std::bitset<KeyCount> _keysDown;
     std::bitset<KeyCount> _keysUp;
+    // The layer over the game.
+    bool _coverWanted = false;
+    bool _covered = false;
+    std::vector<Touch> _layerTouches;
+    bool _mouseOnLayer = false;   // the button went down under the layer and is still held
+    bool _mouseSwallowed = false; // the button was held when the layer came up: nobody sees it until it lifts
 };
 
 } // namespace engine

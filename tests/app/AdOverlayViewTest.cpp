@@ -152,6 +152,81 @@ TEST_F(AdOverlayInGameTest, PausingTheAppTellsTheNetworksAppStateListeners)
     EXPECT_EQ(states, (std::vector<std::string>{"Background", "Foreground"}));
 }
 
+// A drag on a full-screen ad, or one held when the ad comes up, steers nothing, with the mouse or
+// a finger, not even once the ad has gone; a new drag then steers again.
+TEST_F(AdOverlayInGameTest, ADragOnAFullScreenAdDoesNotSteerTheSquad)
+{
+    struct Case {
+        const char* name;
+        bool mouse;
+        bool heldBeforeTheAd;
+    };
+    const Case cases[] = {
+        {"finger begun on the ad", false, false},
+        {"finger held as the ad comes up", false, true},
+        {"mouse begun on the ad", true, false},
+        {"mouse held as the ad comes up", true, true},
+    };
+    ASSERT_TRUE(StepUntil([this] { return Showing(game::screen_names::FightButton) && !Showing("LoadingPanel"); }, 5));
+    ASSERT_TRUE(Tap(game::screen_names::FightButton));
+    ASSERT_TRUE(StepUntil([this] { return Root().IsFightActive(); }, 2));
+    engine::Input& input = world->System<engine::Input>();
+    const auto squadX = [this] { return Root().Player()->transform().GetPosition().x; };
+    float x = 300;
+    const float y = 500; // low on the screen, clear of the ad's close button
+    const auto press = [&](bool mouse, bool down) {
+        if (mouse) input.InjectMouse({x, y}, down);
+        else input.InjectTouch(3, down ? engine::TouchPhase::Began : engine::TouchPhase::Ended, {x, y});
+    };
+    const auto drag = [&](bool mouse, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            x += i % 2 == 0 ? 60 : -40;
+            if (mouse) input.InjectMouse({x, y}, true);
+            else input.InjectTouch(3, engine::TouchPhase::Moved, {x, y});
+            Step(1, game::e2e::Frame);
+        }
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.heldBeforeTheAd) {
+            press(c.mouse, true);
+            Step(1, game::e2e::Frame);
+            const float before = squadX();
+            drag(c.mouse, 3);
+            ASSERT_NE(squadX(), before) << "the drag steers before the ad";
+        }
+        const auto ad = LoadInterstitial(*ads);
+        ASSERT_TRUE(ad);
+        ad->Show();
+        Step(2, game::e2e::Frame);
+        ASSERT_TRUE(view->Shown().fullScreen);
+        if (!c.heldBeforeTheAd) {
+            press(c.mouse, true);
+            Step(1, game::e2e::Frame);
+        }
+        const float onTheAd = squadX();
+        drag(c.mouse, 8);
+        EXPECT_EQ(squadX(), onTheAd) << "the drag on the ad moved the squad";
+
+        // The ad goes while the press is still held (its tap on the close button is tested above).
+        ad->Destroy();
+        Step(2, game::e2e::Frame);
+        ASSERT_TRUE(view->Shown().Empty());
+        drag(c.mouse, 4);
+        EXPECT_EQ(squadX(), onTheAd) << "the press that began or was held on the ad still steers nothing";
+        press(c.mouse, false);
+        Step(1, game::e2e::Frame);
+
+        press(c.mouse, true);
+        Step(1, game::e2e::Frame);
+        drag(c.mouse, 3);
+        EXPECT_NE(squadX(), onTheAd) << "a new drag steers again";
+        press(c.mouse, false);
+        Step(2, game::e2e::Frame);
+    }
+}
+
 // ---- the overlays as drawn ----
 
 constexpr int WindowWidth = 360, WindowHeight = 640; // 9:16; the canvas is 1080 x 1920 units

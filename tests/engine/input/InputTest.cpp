@@ -270,4 +270,140 @@ TEST_F(InputTest, ScreenSizeRejectsEmptySizes)
     EXPECT_TRUE(Logged("SetScreenSize", LogLevel::Warning));
 }
 
+// ---- a layer over the game ----
+
+class InputCoverTest : public InputTest {
+protected:
+    // The layer's touch of `fingerId`, or none.
+    std::optional<Touch> LayerFinger(int fingerId)
+    {
+        for (int i = 0; i < input().LayerTouchCount(); ++i)
+            if (input().GetLayerTouch(i).fingerId == fingerId) return input().GetLayerTouch(i);
+        return std::nullopt;
+    }
+    void Cover(bool covered)
+    {
+        input().SetGameCovered(covered);
+        Step();
+    }
+};
+
+TEST_F(InputCoverTest, ATouchBegunUnderTheLayerIsTheLayersUntilItLiftsEvenAfterTheLayerGoes)
+{
+    std::vector<int> downs;
+    input().OnFingerDown.AddListener([&downs](const Touch& t) { downs.push_back(t.fingerId); });
+    Cover(true);
+    EXPECT_TRUE(input().IsGameCovered());
+
+    input().InjectTouch(1, TouchPhase::Began, {100, 100});
+    Step();
+    EXPECT_FALSE(Finger(1)) << "the game sees nothing of it";
+    ASSERT_TRUE(LayerFinger(1));
+    EXPECT_EQ(LayerFinger(1)->phase, TouchPhase::Began);
+
+    Cover(false);
+    input().InjectTouch(1, TouchPhase::Moved, {300, 100});
+    Step();
+    EXPECT_FALSE(Finger(1)) << "the layer went, but the press is still its own";
+    ASSERT_TRUE(LayerFinger(1));
+    EXPECT_EQ(LayerFinger(1)->phase, TouchPhase::Moved);
+    input().InjectTouch(1, TouchPhase::Ended, {300, 100});
+    Step(2);
+    EXPECT_EQ(input().LayerTouchCount(), 0);
+
+    input().InjectTouch(1, TouchPhase::Began, {50, 50});
+    Step();
+    EXPECT_TRUE(Finger(1)) << "a new press with the layer gone is the game's again";
+    EXPECT_EQ(downs, std::vector<int>{1});
+}
+
+TEST_F(InputCoverTest, APressHeldWhenTheLayerComesUpIsCanceledForTheGameAndSeenByNobody)
+{
+    std::vector<TouchPhase> ups;
+    input().OnFingerUp.AddListener([&ups](const Touch& t) { ups.push_back(t.phase); });
+    input().InjectTouch(1, TouchPhase::Began, {100, 100});
+    Step();
+    Cover(true);
+    ASSERT_TRUE(Finger(1));
+    EXPECT_EQ(Finger(1)->phase, TouchPhase::Canceled);
+    EXPECT_EQ(ups, std::vector<TouchPhase>{TouchPhase::Canceled});
+
+    input().InjectTouch(1, TouchPhase::Moved, {200, 100});
+    Step(2);
+    EXPECT_FALSE(Finger(1));
+    EXPECT_FALSE(LayerFinger(1)) << "the layer never saw it begin";
+    input().InjectTouch(1, TouchPhase::Ended, {200, 100});
+    Step(2);
+    EXPECT_FALSE(Logged("is not down", engine::LogLevel::Warning)) << "the rest of the press is dropped quietly";
+    EXPECT_EQ(ups.size(), 1u);
+}
+
+TEST_F(InputCoverTest, TheMouseUnderTheLayerIsTheLayersTouchWhateverTheSimulationSays)
+{
+    input().SetTouchSimulation(false);
+    Cover(true);
+    input().InjectMouse({100, 100}, true);
+    Step();
+    EXPECT_FALSE(input().GetMouseButton());
+    EXPECT_FALSE(input().GetMouseButtonDown());
+    ASSERT_TRUE(LayerFinger(Input::LayerMouseFingerId));
+    EXPECT_TRUE(LayerFinger(Input::LayerMouseFingerId)->simulated);
+    input().InjectMouse({150, 100}, true);
+    Step();
+    EXPECT_EQ(LayerFinger(Input::LayerMouseFingerId)->phase, TouchPhase::Moved);
+
+    Cover(false);
+    input().InjectMouse({200, 100}, true);
+    Step();
+    EXPECT_FALSE(input().GetMouseButton()) << "held since it went down on the layer";
+    input().InjectMouse({200, 100}, false);
+    Step();
+    EXPECT_EQ(LayerFinger(Input::LayerMouseFingerId)->phase, TouchPhase::Ended);
+    EXPECT_FALSE(input().GetMouseButtonUp());
+    input().InjectMouse({200, 100}, true);
+    Step();
+    EXPECT_TRUE(input().GetMouseButtonDown()) << "the next press is the game's";
+}
+
+TEST_F(InputCoverTest, AMouseButtonHeldWhenTheLayerComesUpIsReleasedForTheGameUntilItLifts)
+{
+    input().InjectMouse({100, 100}, true);
+    Step();
+    ASSERT_TRUE(Finger(0)) << "the simulated finger";
+    Cover(true);
+    EXPECT_FALSE(input().GetMouseButton());
+    EXPECT_TRUE(input().GetMouseButtonUp());
+    EXPECT_EQ(Finger(0)->phase, TouchPhase::Canceled);
+
+    input().InjectMouse({180, 100}, true);
+    Step();
+    Cover(false);
+    input().InjectMouse({260, 100}, true);
+    Step();
+    EXPECT_FALSE(input().GetMouseButton());
+    EXPECT_FALSE(Finger(0));
+    EXPECT_EQ(input().LayerTouchCount(), 0);
+
+    input().InjectMouse({260, 100}, false);
+    Step();
+    input().InjectMouse({260, 100}, true);
+    Step();
+    EXPECT_TRUE(input().GetMouseButtonDown());
+    EXPECT_TRUE(Finger(0)) << "the simulated finger comes back with the next press";
+}
+
+TEST_F(InputCoverTest, CancelAllEndsTheLayersTouchesToo)
+{
+    Cover(true);
+    input().InjectTouch(2, TouchPhase::Began, {10, 10});
+    input().InjectMouse({20, 20}, true);
+    Step();
+    ASSERT_EQ(input().LayerTouchCount(), 2);
+    input().InjectCancelAll();
+    Step();
+    for (int i = 0; i < input().LayerTouchCount(); ++i) EXPECT_EQ(input().GetLayerTouch(i).phase, TouchPhase::Canceled);
+    Step();
+    EXPECT_EQ(input().LayerTouchCount(), 0);
+}
+
 } // namespace
