@@ -6,16 +6,21 @@ namespace game {
 namespace {
 
 constexpr std::array<AdFormatTraits, 7> TraitsTable = {{
-    {AdFormat::Banner, "Banner", "Banner", "banner", "banner", "Banner", "banner", 5.0f, true},
-    {AdFormat::Banner2, "Banner2", "Banner2", "banner2", "banner2", "Banner2", "banner2", 5.0f, true},
+    {AdFormat::Banner, "Banner", "Banner", "banner", "banner", "Banner", "banner", 5.0f, true, "Banner",
+     "QMT: No banner available to show. Triggered on-demand banner reload."},
+    {AdFormat::Banner2, "Banner2", "Banner2", "banner2", "banner2", "Banner2", "banner2", 5.0f, true, "Banner",
+     "QMT: No banner2 available to show. Triggered on-demand banner2 reload."},
     {AdFormat::RectBanner, "Rect banner", "RectBanner", "rect banner", "rectbanner", "RectBanner", "rectbanner", 5.0f,
-     true},
+     true, "RectBanner", "QMT: No rect banner available yet. Triggered on-demand rect banner reload."},
     {AdFormat::Interstitial, "Interstitial", "Interstitial", "interstitial", "interstitial", "Interstitial",
-     "interstitial", 5.0f, false},
-    {AdFormat::Rewarded, "Rewarded", "Rewarded", "rewarded", "rewarded", "Rewarded", "rewarded", 10.0f, false},
-    {AdFormat::AppOpen, "App open", "App open", "app open", "appopen", "AppOpen", "appopen", 10.0f, false},
+     "interstitial", 5.0f, false, "Interstitial", "QMT: No interstitial available to show"},
+    {AdFormat::Rewarded, "Rewarded", "Rewarded", "rewarded", "rewarded", "Rewarded", "rewarded", 10.0f, false,
+     "Rewarded", "QMT: No rewarded ad available to show"},
+    {AdFormat::AppOpen, "App open", "App open", "app open", "appopen", "AppOpen", "appopen", 10.0f, false, "App open",
+     "QMT: No app open ad available to show"},
     {AdFormat::NativeOverlay, "Native overlay", "Native Overlay", "native overlay", "nativeoverlay", "NativeOverlay",
-     "nativeoverlay", 10.0f, false},
+     "nativeoverlay", 10.0f, false, "Native Overlay",
+     "QMT: No native overlay available yet. Triggered on-demand native overlay reload."},
 }};
 
 static_assert([] {
@@ -27,6 +32,17 @@ static_assert([] {
 } // namespace
 
 const AdFormatTraits& Traits(AdFormat format) { return TraitsTable[static_cast<std::size_t>(format)]; }
+
+sdk::ads::IFullScreenAd* FullScreenAdOf(const AdObject& ad)
+{
+    return std::visit(
+        [](const auto& object) -> sdk::ads::IFullScreenAd* {
+            using T = std::decay_t<decltype(object)>;
+            if constexpr (std::is_convertible_v<T, std::shared_ptr<sdk::ads::IFullScreenAd>>) return object.get();
+            else return nullptr;
+        },
+        ad);
+}
 
 void DestroyAdObject(const AdObject& ad)
 {

@@ -33,6 +33,8 @@ struct AdFormatTraits {
     std::string_view unitListKey; // the remote ad-unit list it reads
     float retryDelaySeconds;      // after a failed load
     bool bannerFamily;            // holds banner views (hidden before destroyed), with a loaded set
+    std::string_view eventTitle;  // opens the paid, clicked, impression and banner opened/closed texts
+    std::string_view nothingToShow; // the show's warning when no unit can show (banner family, native overlay)
 };
 
 const AdFormatTraits& Traits(AdFormat format);
@@ -41,6 +43,9 @@ const AdFormatTraits& Traits(AdFormat format);
 using AdObject = std::variant<std::monostate, std::shared_ptr<sdk::ads::IBannerView>,
                               std::shared_ptr<sdk::ads::IInterstitialAd>, std::shared_ptr<sdk::ads::IRewardedAd>,
                               std::shared_ptr<sdk::ads::IAppOpenAd>, std::shared_ptr<sdk::ads::INativeOverlayAd>>;
+
+// The full-screen ad an object is (interstitial, rewarded or app open); nullptr for any other.
+sdk::ads::IFullScreenAd* FullScreenAdOf(const AdObject& ad);
 
 // Takes the object off the screen and destroys it through the platform: a banner view is hidden
 // first. Nothing for an empty object.

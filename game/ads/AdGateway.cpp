@@ -1,5 +1,7 @@
 #include "game/ads/AdGateway.h"
 
+#include "game/ads/AdmobManager.h"
+
 #include <utility>
 
 namespace game {
@@ -12,7 +14,12 @@ AdGateway::ScopedBackend::ScopedBackend(IAdShowBackend& backend) : _previous(g_b
 
 AdGateway::ScopedBackend::~ScopedBackend() { g_backend = _previous; }
 
-bool AdGateway::IsRewardedAdAvailable() { return g_backend != nullptr && g_backend->IsRewardedAdAvailable(); }
+bool AdGateway::IsRewardedAdAvailable()
+{
+    if (g_backend != nullptr) return g_backend->IsRewardedAdAvailable();
+    AdmobManager* manager = AdmobManager::instance();
+    return manager != nullptr && manager->isRewardedAdAvailable();
+}
 
 void AdGateway::ShowRewarded(std::function<void(bool earned)> onDone)
 {
@@ -20,16 +27,29 @@ void AdGateway::ShowRewarded(std::function<void(bool earned)> onDone)
         g_backend->ShowRewarded(std::move(onDone));
         return;
     }
+    if (AdmobManager* manager = AdmobManager::instance()) {
+        manager->showRewardedAd(std::move(onDone));
+        return;
+    }
     // Nothing to show: the flow ends at once without a reward.
     if (onDone) onDone(false);
 }
 
-bool AdGateway::CanShowInterstitial() { return g_backend != nullptr && g_backend->CanShowInterstitial(); }
+bool AdGateway::CanShowInterstitial()
+{
+    if (g_backend != nullptr) return g_backend->CanShowInterstitial();
+    AdmobManager* manager = AdmobManager::instance();
+    return manager != nullptr && manager->canShowInterstitialAd();
+}
 
 void AdGateway::ShowInterstitial(std::function<void(bool)> onDone)
 {
     if (g_backend != nullptr) {
         g_backend->ShowInterstitial(std::move(onDone));
+        return;
+    }
+    if (AdmobManager* manager = AdmobManager::instance()) {
+        manager->showInterstitialAd(std::move(onDone));
         return;
     }
     // An interstitial never holds the game up, shown or not.

@@ -4,8 +4,8 @@
 // thread, either inside the show call (the request ended at once) or later; a null callback is
 // allowed and simply not called.
 //
-// No ad manager exists yet, so by default nothing is available: a rewarded show answers false and
-// an interstitial show answers true, both at once.
+// The calls go to the live ad manager. Without one nothing is available: a rewarded show answers
+// false and an interstitial show answers true, both at once.
 
 #include <functional>
 

@@ -44,6 +44,7 @@ void AdmobManager::Awake()
     if (!_instance.Claim(*this)) return;
     _claimedInstance = true;
     _keptListener.Keep(*this);
+    _keptBannerAds.Keep(*this);
     world().KeepOnLoad(gameObject());
 }
 
@@ -90,6 +91,7 @@ void AdmobManager::OnDestroy()
         _destroyQueue.FlushAll();
         _keptListener.Release(*this);
         _instance.Release(*this);
+        _keptBannerAds.Release(*this);
     }
     engine::Log::Info("App State destroyed.");
     UnregisterAppStateListener();
@@ -186,6 +188,13 @@ void AdmobManager::OnAppStateChanged(sdk::ads::AppState state)
 {
     engine::Log::Info("App State changed to : " + std::string(sdk::ads::AppStateName(state)));
     SetAppForegroundState(state == sdk::ads::AppState::Foreground);
+    if (state != sdk::ads::AppState::Foreground) return;
+    const std::shared_ptr<IAdServices> services = Services();
+    const std::optional<AdRemoteSwitches> config = services ? services->Config() : std::nullopt;
+    if (config && config->appOpen && IsAdAvailable()) {
+        engine::Log::Info("QMT: Showing app open on foreground");
+        ShowAppOpenAd();
+    }
 }
 
 // ---- consent and the platform's start ----

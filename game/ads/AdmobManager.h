@@ -19,8 +19,11 @@
 #include "game/ads/AdRetryLog.h"
 #include "game/ads/AdServices.h"
 #include "game/core/IAdConfigListener.h"
+#include "game/core/IBannerAds.h"
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,7 +31,7 @@
 
 namespace game {
 
-class AdmobManager : public engine::Component, public IAdConfigListener {
+class AdmobManager : public engine::Component, public IAdConfigListener, public IBannerAds {
 public:
     using AdSceneProfile = game::AdSceneProfile;
     using ManagedAdSnapshot = game::ManagedAdSnapshot;
@@ -61,6 +64,39 @@ public:
     void LoadAppOpenAd();              // starts the app-open format
     void RequestHardAdTeardown();      // cleans up every format; their objects go through the destroy queue
 
+    // ---- show flows (AdmobManagerShows.cpp); main thread ----
+    // Each show calls its callback exactly once (a null one is allowed): inside the call when the
+    // request ends at once, else from the ad's close, show failure or reward. An interstitial's
+    // answer is always true (the caller may go on); a rewarded ad's is true only when it was earned.
+    // The availability asks reload the units whose automatic retry is used up when nothing can show.
+    bool canShowInterstitialAd();
+    void showInterstitialAd(std::function<void(bool)> callback);
+    bool isRewardedAdAvailable();
+    void showRewardedAd(std::function<void(bool)> callback);
+    bool IsAdAvailable() const; // the active app-open ad can show and has not expired
+    void ShowAppOpenAd();
+
+    void showBanner() override { ShowOverlay(AdFormat::Banner); }
+    void hideBanner() { HideOverlay(AdFormat::Banner); }
+    bool IsBannerReady() const { return !State(AdFormat::Banner).loadedUnitIds.empty(); }
+    bool IsBannerVisible() const { return State(AdFormat::Banner).isVisible; }
+    void showBanner2() { ShowOverlay(AdFormat::Banner2); }
+    void hideBanner2() { HideOverlay(AdFormat::Banner2); }
+    bool IsBannerReady2() const { return !State(AdFormat::Banner2).loadedUnitIds.empty(); }
+    bool IsBannerVisible2() const { return State(AdFormat::Banner2).isVisible; }
+    void showRectBanner() { ShowOverlay(AdFormat::RectBanner); }
+    void hideRectBanner() { HideOverlay(AdFormat::RectBanner); }
+    bool IsRectBannerReady() const { return !State(AdFormat::RectBanner).loadedUnitIds.empty(); }
+    bool IsRectBannerVisible() const { return State(AdFormat::RectBanner).isVisible; }
+    void showNativeOverlay() { ShowOverlay(AdFormat::NativeOverlay); }
+    void hideNativeOverlay() { HideOverlay(AdFormat::NativeOverlay); }
+    bool isNativeOverlayAdAvailable() const;
+    bool IsNativeOverlayVisible() const { return State(AdFormat::NativeOverlay).isVisible; }
+
+    // The device's local clock, which dates the app-open ads' offer; tests move it.
+    using LocalClock = std::function<std::chrono::system_clock::time_point()>;
+    void SetLocalClock(LocalClock clock) { _localClock = std::move(clock); }
+
     // ---- state, for the screens and tests ----
     const AdFormatState& State(AdFormat format) const { return _formats[static_cast<std::size_t>(format)]; }
     AdDestroyQueue& DestroyQueue() { return _destroyQueue; } // its budgets: adDestroyBudgetPerFrame, adDestroyTimeBudgetMs
@@ -70,6 +106,10 @@ public:
     bool IsBootstrapStarted() const { return _admobBootstrapStarted; }
     AdSceneProfile ActiveAdSceneProfile() const { return _activeAdSceneProfile; }
     bool IsAppForeground() const { return _isAppForeground; }
+    bool IsInterstitialFlowPending() const { return isInterstitialFlowPending; }
+    bool IsRewardedFlowPending() const { return isRewardedFlowPending; }
+    bool IsAppOpenShowing() const { return isAppOpenShowing; }
+    bool HasShownAppOpenOnStartup() const { return hasShownAppOpenOnStartup; }
 
     // Gates that the loaders and show flows ask.
     bool IsAdsEnabled() const;
@@ -149,6 +189,37 @@ private:
     void HandleBannerLoadFailed(AdFormat format, const std::string& adUnitId, const sdk::ads::IBannerView* view,
                                 const sdk::ads::AdError& error);
     bool ShouldUse(AdFormat format, const std::string& candidateUnitId) const;
+    std::chrono::system_clock::time_point LocalNow() const;
+
+    // ---- loaded ads' events (AdmobManagerEvents.cpp) ----
+    void RegisterFullScreenCallbacks(AdFormat format, sdk::ads::IFullScreenAd& ad, const std::string& adUnitId);
+    void RegisterNativeOverlayCallbacks(sdk::ads::INativeOverlayAd& ad, const std::string& adUnitId);
+    void RegisterBannerCallbacks(AdFormat format, const std::shared_ptr<sdk::ads::IBannerView>& view,
+                                 const std::string& adUnitId);
+    void RenderNativeOverlayTemplate(sdk::ads::INativeOverlayAd* ad, const std::string& adUnitId);
+    void HandleAdOpened(AdFormat format, const std::string& adUnitId);
+    void HandleAdClosed(AdFormat format, const std::string& adUnitId);
+    void HandleAdFailedToShow(AdFormat format, const std::string& adUnitId, const sdk::ads::AdError& error);
+    void StartReloadAfterDelay(AdFormat format, const std::string& adUnitId, float delay);
+    engine::Routine ReloadAfterDelay(AdFormat format, std::string adUnitId, float delay);
+
+    // ---- show flows (AdmobManagerShows.cpp) ----
+    // The unit a show takes: the active one when its ad can show, else the first of the plan that can.
+    std::optional<std::string> FindShowableUnit(AdFormat format) const;
+    bool CanShowStored(AdFormat format, const std::string& adUnitId) const;
+    // The showable unit, made active; with none, the plan is reloaded on demand and the warning logged.
+    std::optional<std::string> TakeUnitToShow(AdFormat format);
+    void DemandReload(AdFormat format);
+    void ReloadExhaustedUnits(AdFormat format);
+    void ShowOverlay(AdFormat format);
+    void HideOverlay(AdFormat format);
+    void CompleteInterstitialFlow(bool continueTask);
+    void CompleteRewardedFlow(bool success);
+    void HandleRewardEarned(const std::string& adUnitId, const sdk::ads::Reward& reward);
+    void StartAppOpenAfterStartupDelay(const std::string& adUnitId, float delay);
+    engine::Routine ShowAppOpenAfterStartupDelay(std::string adUnitId, std::weak_ptr<sdk::ads::IAppOpenAd> ad, float delay);
+    // A cleanup that takes the ad on screen ends its flow: no close will ever come for it.
+    void CompleteFlowsOfCleanedUpAds(AdFormat format, const std::vector<AdObject>& cleanedUp);
     AdFormatState& St(AdFormat format) { return _formats[static_cast<std::size_t>(format)]; }
 
     static inline engine::KeptInstance<AdmobManager> _instance;
@@ -182,6 +253,18 @@ private:
 
     // ---- retry log ----
     AdRetryLog _retryLog;
+
+    // ---- show flows ----
+    std::function<void(bool)> interstitialContinueAction;
+    bool isInterstitialFlowPending = false;
+    std::function<void(bool)> rewardedFlowAction;
+    bool isRewardedFlowPending = false;
+    bool rewardGrantedForCurrentFlow = false;
+    bool hasShownAppOpenOnStartup = false;
+    bool isAppOpenShowing = false;
+    std::weak_ptr<sdk::ads::IFullScreenAd> _interstitialOnScreen; // the ad the pending flow showed
+    std::weak_ptr<sdk::ads::IFullScreenAd> _rewardedOnScreen;
+    LocalClock _localClock;
 
     engine::Subscriptions _subscriptions;
     engine::Subscriptions _internetSubscription;

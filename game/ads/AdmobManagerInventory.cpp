@@ -119,8 +119,9 @@ std::vector<AdEntry> AdmobManager::BuildFallbackEntries(AdFormat format) const
 void AdmobManager::CleanupFormat(AdFormat format)
 {
     CancelAllRetries(format);
-    for (AdObject& ad : TakeStoredAdsForCleanup(St(format)))
-        _destroyQueue.EnqueueAdDestroyAction([ad = std::move(ad)] { DestroyAdObject(ad); });
+    std::vector<AdObject> stored = TakeStoredAdsForCleanup(St(format));
+    CompleteFlowsOfCleanedUpAds(format, stored);
+    for (AdObject& ad : stored) _destroyQueue.EnqueueAdDestroyAction([ad = std::move(ad)] { DestroyAdObject(ad); });
 }
 
 void AdmobManager::RequestHardAdTeardown()

@@ -142,18 +142,7 @@ void AdmobManager::LoadBannerView(AdFormat format, const std::string& adUnitId)
     }
     std::shared_ptr<IBannerView> view = Current()->CreateBannerView(adUnitId, size, position);
     St(format).adMap[adUnitId] = view;
-    const engine::Ref<AdmobManager> self(this);
-    const IBannerView* raw = view.get();
-    view->Events().Loaded.Add([self, format, adUnitId, raw] {
-        MainThreadDispatcher::Enqueue([self, format, adUnitId, raw] {
-            if (AdmobManager* manager = self.Get()) manager->HandleBannerLoaded(format, adUnitId, raw);
-        });
-    });
-    view->Events().LoadFailed.Add([self, format, adUnitId, raw](const AdError& error) {
-        MainThreadDispatcher::Enqueue([self, format, adUnitId, raw, error] {
-            if (AdmobManager* manager = self.Get()) manager->HandleBannerLoadFailed(format, adUnitId, raw, error);
-        });
-    });
+    RegisterBannerCallbacks(format, view, adUnitId);
     view->Hide();
     view->Load(CreateAdRequest());
 }
@@ -219,16 +208,30 @@ void AdmobManager::HandleFullScreenLoadResult(AdFormat format, const std::string
     state.adMap[adUnitId] = std::move(ad);
     ResetAutoRetryBudget(state, adUnitId);
     CancelRetry(format, adUnitId, true);
-    if (format == AdFormat::AppOpen) state.appOpenAdExpireTimes[adUnitId] = std::chrono::system_clock::now() + AppOpenOfferTime;
+    if (format == AdFormat::AppOpen) state.appOpenAdExpireTimes[adUnitId] = LocalNow() + AppOpenOfferTime;
     if (ShouldUse(format, adUnitId)) {
-        if (state.activeUnitId && state.adMap.contains(*state.activeUnitId))
+        if (state.activeUnitId && state.adMap.contains(*state.activeUnitId)) {
             engine::Log::Info(JoinText({"QMT: Switching to higher priority ", traits.word, ": ", adUnitId}));
-        else if (!state.activeUnitId)
+        } else if (!state.activeUnitId) {
             engine::Log::Info(JoinText({"QMT: Setting first active ", traits.word, ": ", adUnitId}));
+            if (format == AdFormat::AppOpen && !hasShownAppOpenOnStartup) {
+                engine::Log::Info("QMT: Auto-showing app open ad on app startup");
+                hasShownAppOpenOnStartup = true;
+                StartAppOpenAfterStartupDelay(adUnitId, 0.75f);
+            }
+        }
         state.activeUnitId = adUnitId;
     } else {
         engine::Log::Info(JoinText({"QMT: ", traits.title, " ", adUnitId, " loaded but keeping current priority ",
                                   state.activeUnitId.value_or("")}));
+    }
+    const AdObject& stored = state.adMap[adUnitId];
+    if (const auto* native = std::get_if<std::shared_ptr<sdk::ads::INativeOverlayAd>>(&stored)) {
+        RenderNativeOverlayTemplate(native->get(), adUnitId);
+        (*native)->Hide();
+        RegisterNativeOverlayCallbacks(**native, adUnitId);
+    } else if (sdk::ads::IFullScreenAd* fullScreen = FullScreenAdOf(stored)) {
+        RegisterFullScreenCallbacks(format, *fullScreen, adUnitId);
     }
 }
 
@@ -277,6 +280,11 @@ void AdmobManager::HandleBannerLoadFailed(AdFormat format, const std::string& ad
     state.loadingUnitIds.erase(adUnitId);
     state.loadedUnitIds.erase(adUnitId);
     ScheduleRetry(format, adUnitId, traits.retryDelaySeconds, "load failed");
+}
+
+std::chrono::system_clock::time_point AdmobManager::LocalNow() const
+{
+    return _localClock ? _localClock() : std::chrono::system_clock::now();
 }
 
 bool AdmobManager::ShouldUse(AdFormat format, const std::string& candidateUnitId) const

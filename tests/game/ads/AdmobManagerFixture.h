@@ -66,6 +66,7 @@ protected:
     void Restart()
     {
         TearDown();
+        logLines.clear(); // each case of a table reads only its own lines
         ads = std::make_shared<sdk::ads::ScriptedAds>();
         services = std::make_shared<ScriptedAdServices>();
         SetUp();
