@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "game/core/EventManager.h"
 #include "game/core/GlobalDataManager.h"
+#include "game/core/IBannerAds.h"
 #include "game/core/ISquadRoster.h"
 
 namespace game {
@@ -48,8 +49,11 @@ void GameManager::AdoptGlobalDataManager()
 
 // ---- start steps that talk to other subsystems ----
 
-// Asks AdmobManager::instance, when the ad manager exists, to show the banner.
-void GameManager::RequestBanner() {}
+// Without an ad manager the request is skipped.
+void GameManager::RequestBanner()
+{
+    if (IBannerAds* ads = IBannerAds::Instance()) ads->showBanner();
+}
 
 void GameManager::AdoptPlayerSquadManager()
 {

@@ -2,6 +2,7 @@
 
 #include "game/core/EventManager.h"
 #include "game/core/GlobalDataManager.h"
+#include "game/core/IBannerAds.h"
 #include "game/squad/PlayerSquadManager.h"
 #include "game/squad/SquadPlayerSpawner.h"
 #include "support/WorldFixture.h"
@@ -115,6 +116,26 @@ TEST_F(GameManagerTest, StartAnnouncesTheSceneThenStartsTheGame)
     EXPECT_EQ(heard.log, (Log{"GameplaySceneShown", "GameStarted"}));
     Step(3);
     EXPECT_EQ(heard.log.size(), 2u);
+}
+
+// An ad manager that notes each banner request in the scene log.
+class BannerRequests : public engine::Component, public IBannerAds {
+public:
+    std::vector<std::string>* log = nullptr;
+    void showBanner() override { log->push_back("showBanner"); }
+
+protected:
+    void Awake() override { _keptBannerAds.Keep(*this); }
+    void OnDestroy() override { _keptBannerAds.Release(*this); }
+};
+
+TEST_F(GameManagerTest, StartAsksTheAdManagerForTheBannerBeforeItAnnouncesTheScene)
+{
+    SceneAnnouncements heard;
+    world->CreateObject("AdmobManager").AddComponent<BannerRequests>().log = &heard.log;
+    Root();
+    Step();
+    EXPECT_EQ(heard.log, (Log{"showBanner", "GameplaySceneShown", "GameStarted"}));
 }
 
 TEST_F(GameManagerTest, StartTakesTheGlobalDataInstanceWhenUnset)
