@@ -150,7 +150,8 @@ ParsedAdmobConfig ParseAdmobConfigOrDefaultWorker(std::string_view text, std::st
 void SortAndSanitizeEntries(std::vector<AdEntry>& entries)
 {
     std::erase_if(entries, [](const AdEntry& e) { return IsBlank(e.id); });
-    std::sort(entries.begin(), entries.end(), [](const AdEntry& a, const AdEntry& b) { return a.priority < b.priority; });
+    // Stable: an unchanged list must come out in the same order, or its format would restart.
+    std::stable_sort(entries.begin(), entries.end(), [](const AdEntry& a, const AdEntry& b) { return a.priority < b.priority; });
 }
 
 void NormalizeAndSortPlatform(PlatformAdConfig& platform)

@@ -116,6 +116,24 @@ TEST(AdUnitParsingTest, UnusableTextsFallBackToTheBuiltInListsWithTheFlag)
     }
 }
 
+TEST(AdUnitParsingTest, EqualPrioritiesKeepTheirOrderInTheText)
+{
+    // Long enough that an unstable sort reorders equal entries; the ad manager compares lists by
+    // their order, so a reordered but unchanged list would restart its format.
+    std::string text = R"({"android": {"interstitial": [)";
+    std::vector<std::string> low, high;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "unit-" + std::to_string(i);
+        text += (i ? ", " : "") + std::string(R"({"id": ")") + id + R"(", "priority": )" + std::to_string(i % 2) + "}";
+        (i % 2 ? high : low).push_back(id);
+    }
+    text += "]}}";
+    std::vector<std::string> expected = low;
+    expected.insert(expected.end(), high.begin(), high.end());
+    const AdmobConfig config = Parsed(text);
+    EXPECT_EQ(Ids(LookupAdUnits(&config, "interstitial")), expected);
+}
+
 TEST(AdUnitParsingTest, ListsAreCleanedAndSortedAndMissingListsToldApartFromEmptyOnes)
 {
     const AdmobConfig config = Parsed(R"({"android": {"banner": [
