@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "game/ads/AdmobManager.h"
 #include "game/ads/MainThreadDispatcher.h"
+#include "game/scenes/DeveloperAids.h"
 #include "game/services/FirebaseManager.h"
 #include "game/services/InternetCheckManager.h"
 
@@ -62,7 +63,10 @@ void BuildAdManagers(engine::World& world)
     if (AdmobManager::instance() == nullptr) {
         // Installed before the manager's first enable, which joins the connectivity notice.
         AdmobManager::SetServices(std::make_shared<AppServicesForAds>());
-        world.CreateObject("AdmobManager", nullptr, [](engine::GameObject& o) { o.AddComponent<AdmobManager>(); });
+        world.CreateObject("AdmobManager", nullptr, [](engine::GameObject& o) {
+            o.AddComponent<AdmobManager>();
+            if (DeveloperAidsEnabled()) AddAdFlowKeys(o);
+        });
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DeviceInfo.h"
+#include "game/ads/AdsFlowTestHotkeys.h"
 #include "game/combat/DebugDamageTester.h"
 #include "game/combat/PlayerWeaponHandler.h"
 #include "game/combat/WeaponChangeTester.h"
@@ -61,5 +62,7 @@ void AddWeaponKeys(engine::Transform& parent, RecordTable<WeaponConfig>& weapons
         }
     });
 }
+
+void AddAdFlowKeys(engine::GameObject& adManager) { adManager.AddComponent<AdsFlowTestHotkeys>(); }
 
 } // namespace game
