@@ -288,6 +288,7 @@ std::optional<int> AppRun::StartGame()
 
     if (_o.autoplay) {
         _autopilot.emplace(*_world, _levels, _o.firstLevel, _o.lastLevel);
+        for (AutopilotRule& rule : AdRules()) _autopilot->AddRule(std::move(rule));
         for (AutopilotRule& rule : MenuRules(_o.HasLevelRange())) _autopilot->AddRule(std::move(rule));
         for (AutopilotRule& rule : GameRules()) _autopilot->AddRule(std::move(rule));
     }

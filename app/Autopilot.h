@@ -132,6 +132,11 @@ struct AutopilotRule {
 // The rules the game's screens need, in priority order (AutopilotRules.cpp).
 std::vector<AutopilotRule> GameRules();
 
+// The rules of the ads (AutopilotAds.cpp), before every other: a full-screen ad is watched to its
+// end and closed (a rewarded one once it has paid), the consent form accepted, and lost levels are
+// retried and skipped after a rewarded ad in turn.
+std::vector<AutopilotRule> AdRules();
+
 // The rules of the main menu (Autopilot.cpp): open the squad panel once, buy the cheapest character
 // the coins cover, close it, then play: the furthest unlocked level's row in open play, the play
 // button in a level run (which chooses its own levels and must leave the player's coins and place
