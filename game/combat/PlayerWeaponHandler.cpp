@@ -92,7 +92,13 @@ void PlayerWeaponHandler::ReturnCurrentModel()
 
 // ---- hub ----
 
-void PlayerWeaponHandler::HandleWeaponChanged(WeaponConfig* weapon) { ApplyWeaponVisual(weapon); }
+void PlayerWeaponHandler::HandleWeaponChanged(WeaponConfig* weapon)
+{
+    // A member the respawn has just released still hears the level start's gun reset before it is
+    // gone at the end of the frame: it has no hand left to arm.
+    if (gameObject().IsBeingDestroyed()) return;
+    ApplyWeaponVisual(weapon);
+}
 
 void PlayerWeaponHandler::HandleWeaponFired(WeaponConfig* weapon)
 {

@@ -281,5 +281,23 @@ TEST_F(PlayerWeaponHandlerTest, DestroyedMembersLateModelGoesBackToThePool)
     EXPECT_EQ(GunPool().RentedCount(), 0);
 }
 
+TEST_F(PlayerWeaponHandlerTest, AMemberReleasedThisFrameIgnoresAGunChange)
+{
+    assets().SetCompleteInsideCall(true);
+    Member m = MakeMember();
+    EventManager::TriggerWeaponChanged(&pistol);
+    ASSERT_NE(m.handler->CurrentGunInstance(), nullptr);
+
+    // The respawn releases the old squad, then the level start resets the gun in the same frame.
+    world->Destroy(m.handler->gameObject());
+    EventManager::TriggerWeaponChanged(&rifle);
+    EXPECT_EQ(m.handler->CurrentWeaponConfig(), &pistol) << "no new gun for a member on its way out";
+    EXPECT_FALSE(m.handler->IsEquipping());
+    EXPECT_FALSE(Logged("StartRoutine", engine::LogLevel::Warning));
+    Step();
+    EXPECT_EQ(GunPool().RentedCount(), 0) << "the gun it held went down with it";
+    EXPECT_EQ(GunPool().PooledCount(&rifle), 0) << "no rifle was made for it";
+}
+
 } // namespace
 } // namespace game::weapontest
