@@ -250,7 +250,8 @@ private:
                 f.Read("displayName", character.displayName);
                 f.Read("icon", character.icon);
                 f.Read("prefab", character.prefab);
-                f.Read("unlockLevel", character.unlockLevel, Range<int32_t>{1, MaxLevels});
+                // 0: never by a level, so a character with a price is only bought.
+                f.Read("unlockLevel", character.unlockLevel, Range<int32_t>{0, MaxLevels});
                 f.Read("currencyCost", character.currencyCost, Range<int32_t>{0, 1000000});
                 if (!hasId) return;
                 if (db.FindCharacter(character.id) != nullptr) {

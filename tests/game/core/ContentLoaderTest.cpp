@@ -274,7 +274,7 @@ TEST(ContentLoaderTest, NumbersOutsideWhatTheGamePlaysAreRefusedWithFileAndField
         {"weapons.json", R"([{"id": "pistol", "fireRate": 0}])", "weapons.json: [0].fireRate: 0 is outside"},
         {"weapons.json", R"([{"id": "pistol", "projectilesPerShot": 0}])", "weapons.json: [0].projectilesPerShot: 0 is outside"},
         {"weapons.json", R"([{"id": "pistol", "spreadAngle": 400}])", "weapons.json: [0].spreadAngle: 400 is outside"},
-        {"characters.json", R"({"characters": [{"id": "a", "unlockLevel": 0}]})", "characters.json: characters[0].unlockLevel: 0 is outside"},
+        {"characters.json", R"({"characters": [{"id": "a", "unlockLevel": -1}]})", "characters.json: characters[0].unlockLevel: -1 is outside"},
         {"characters.json", R"({"characters": [{"id": "a", "currencyCost": -5}]})", "characters.json: characters[0].currencyCost: -5 is outside"},
         {"squad_layouts.json", R"([{"id": "default", "layouts": [{"characterOffsets": [[0, 0, 1e6]]}]}])",
          "squad_layouts.json: [0].layouts[0].characterOffsets[0][2]: 1e+06 is outside"},

@@ -104,7 +104,9 @@ TEST_F(ContentSampleTest, CatalogueStartsWithThreeStartersAndHasEveryUnlockKind)
     bool bought = false, byLevel = false;
     for (const PlayerData& c : characters) {
         EXPECT_TRUE(c.prefab.IsValid()) << c.id;
-        bought = bought || (c.currencyCost > 0 && c.unlockLevel > Db().Levels().Count());
+        // The squad panel promises "Unlock at Lv N" from level 2 on: a win must keep that promise.
+        EXPECT_LE(c.unlockLevel, Db().Levels().Count()) << c.id << ": its card names a level the game does not have";
+        bought = bought || (c.currencyCost > 0 && c.unlockLevel == 0);
         byLevel = byLevel || (c.unlockLevel > 1 && c.unlockLevel <= Db().Levels().Count());
     }
     EXPECT_TRUE(bought) << "one character is only bought with coins";
