@@ -179,7 +179,7 @@ void BuildCoins(engine::Transform& parent, MainMenuUIManager& screen)
 void BuildStageHeader(engine::Transform& parent, MainMenuUIManager& screen, int stageCount)
 {
     screen.stageLabel = &ui::CreateLabel(parent, menu_names::StageName, Place::At({0.5f, 1}, {900, 80}, {0, -330}), "", 62);
-    engine::GameObject& row = ui::CreateRect(parent, "StageDots", Place::At({0.5f, 1}, {600, 40}, {0, -415}));
+    engine::GameObject& row = ui::CreateRect(parent, menu_names::StageDots, Place::At({0.5f, 1}, {600, 40}, {0, -415}));
     auto& dots = row.AddComponent<StageDotsUI>();
     for (int i = 0; i < stageCount; ++i) {
         const float x = (static_cast<float>(i) - static_cast<float>(stageCount - 1) * 0.5f) * 64;
@@ -194,7 +194,7 @@ void BuildStageHeader(engine::Transform& parent, MainMenuUIManager& screen, int 
 
 void BuildLevelList(engine::Transform& parent, MainMenuUIManager& screen)
 {
-    engine::Image& list = ui::CreatePanel(parent, menu_names::LevelList, Inset(70, 70, 470, 430), {1, 1, 1, 0.08f}, 48);
+    engine::Image& list = ui::CreatePanel(parent, menu_names::LevelList, Inset(70, 70, 500, 430), {1, 1, 1, 0.08f}, 48);
     auto& scroll = list.gameObject().AddComponent<engine::ScrollRect>();
     engine::GameObject& content = ui::CreateRect(list.transform(), "LevelContent", Place::At({0.5f, 0}, {0, 0}));
     auto& contentRect = *content.GetComponent<engine::RectTransform>();
@@ -298,7 +298,7 @@ void BuildMainMenuScene(engine::World& world, ContentDatabase& content)
     ui::CreateCanvasRoot(world, "MainMenuScreens", 0, [&](engine::GameObject& root) {
         engine::Transform& canvas = root.transform();
         Decoration(canvas, "Backdrop", Place::Fill(), Backdrop, 0);
-        Decoration(canvas, "Glow", Place::At({0.5f, 1}, {1400, 900}, {0, 420}), {0.3f, 0.45f, 0.8f, 0.35f}, 450);
+        Decoration(canvas, menu_names::Header, Place::At({0.5f, 1}, {1400, 900}, {0, 420}), {0.3f, 0.45f, 0.8f, 0.35f}, 450);
 
         auto& ui = root.AddComponent<MainMenuUIManager>();
         engine::GameObject& main = ui::CreateRect(canvas, menu_names::MainPanel, Place::Fill());

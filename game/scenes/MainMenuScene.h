@@ -26,6 +26,8 @@ inline constexpr const char* SquadPanel = "SquadPanel";
 inline constexpr const char* LevelList = "LevelList";
 inline constexpr const char* CoinsLabel = "CoinsLabel";
 inline constexpr const char* StageName = "StageName";
+inline constexpr const char* StageDots = "StageDots";
+inline constexpr const char* Header = "Header"; // the curve behind the title, stage and dots
 } // namespace menu_names
 
 // Registers the templates of the menu's recycled rows and cards ("ui/level-row", "ui/squad-card").

@@ -152,5 +152,20 @@ TEST_F(MainMenuFlowTest, FromTheMenuThroughAPurchaseTwoLevelsThePauseSettingsAnd
     EXPECT_FALSE(Logged("", engine::LogLevel::Error));
 }
 
+TEST_F(MainMenuFlowTest, TheLevelListClipsItsRowsBelowTheHeader)
+{
+    BootToMenu();
+    // The list's rect is the viewport its rows are clipped to.
+    const engine::GameObject* list = Widget(menu::LevelList);
+    ASSERT_NE(list, nullptr);
+    const float listTop = list->GetComponent<engine::RectTransform>()->GetScreenRect().Max().y;
+    for (const char* part : {menu::Header, menu::StageName, menu::StageDots}) {
+        const engine::GameObject* object = Widget(part);
+        ASSERT_NE(object, nullptr) << part;
+        EXPECT_LT(listTop, object->GetComponent<engine::RectTransform>()->GetScreenRect().Min().y)
+            << part << ": a row at the top of the list would be drawn under it";
+    }
+}
+
 } // namespace
 } // namespace game::e2e
