@@ -103,6 +103,7 @@ protected:
     }
     void TearDown() override
     {
+        afterEachFrame = nullptr;
         recorder.reset();
         WorldFixture::TearDown();
     }
@@ -127,10 +128,12 @@ protected:
     {
         for (int frame = FramesIn(seconds); frame > 0; --frame) {
             Step(1, Frame);
+            if (afterEachFrame) afterEachFrame();
             if (done()) return true;
         }
         return done();
     }
+    std::function<void()> afterEachFrame; // called after each frame StepUntil steps, as the app loop would
 
     // ---- what the scene holds ----
     GameManager& Root() const
