@@ -19,7 +19,10 @@
 #include "game/combat/SquadWeaponManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LaneLayout.h"
+#include "game/powerups/ClonePowerup.h"
+#include "game/powerups/ClonePowerupStatic.h"
 #include "game/powerups/EmptyPowerup.h"
+#include "game/powerups/PowerupLane.h"
 #include "game/powerups/PowerupSpawner.h"
 #include "game/powerups/ShootablePickup.h"
 #include "game/scenes/GameplayScreens.h"
@@ -45,28 +48,88 @@ int NearestLane(std::span<const float> laneX, float x)
 
 } // namespace
 
+namespace {
+
+// How much a target `ahead` of the squad weighs against one level with it.
+float Nearness(float ahead) { return 1.0f / (1.0f + std::max(ahead, 0.0f) / UrgencyDistance); }
+
+bool AheadInLane(const FightView& view, engine::Vector3 position, int lane)
+{
+    const float ahead = position.z - view.squad.z;
+    return ahead >= -BehindTolerance && ahead <= view.range && NearestLane(view.laneX, position.x) == lane;
+}
+
+// What the clone gates of a lane add to it, and whether one about to be met there would take
+// clones away.
+struct GateCall {
+    float weight = 0;
+    bool avoid = false;
+};
+
+GateCall GatesInLane(const FightView& view, int lane)
+{
+    GateCall call;
+    for (const FightGate& gate : view.gates) {
+        if (!AheadInLane(view, gate.position, lane)) continue;
+        const float ahead = gate.position.z - view.squad.z;
+        if (gate.walkThrough && ahead <= MeetDistance) {
+            if (gate.points > 0) call.weight += MeetWorth;
+            call.avoid = call.avoid || gate.points < 0;
+            continue;
+        }
+        call.weight += CloneGateWorth(gate) * Nearness(ahead);
+    }
+    return call;
+}
+
+// The lane nearest the squad where no gate about to be met would take clones away; -1 when the
+// squad stands clear already or no lane is.
+int StepAsideFromGates(const FightView& view)
+{
+    if (view.laneX.empty() || !GatesInLane(view, NearestLane(view.laneX, view.squad.x)).avoid) return -1;
+    int nearest = -1;
+    for (int lane = 0; lane < static_cast<int>(view.laneX.size()); ++lane) {
+        const float off = std::abs(view.laneX[static_cast<std::size_t>(lane)] - view.squad.x);
+        if (!GatesInLane(view, lane).avoid &&
+            (nearest < 0 || off < std::abs(view.laneX[static_cast<std::size_t>(nearest)] - view.squad.x)))
+            nearest = lane;
+    }
+    return nearest;
+}
+
+} // namespace
+
+float CloneGateWorth(const FightGate& gate)
+{
+    if (gate.walkThrough) return DynamicGateShotWorth;
+    return gate.grows ? PickupWorthPerPoint * static_cast<float>(std::max(gate.points, 0)) : 0.0f;
+}
+
 int BestFightLane(const FightView& view)
 {
     int best = -1;
     float bestWeight = 0;
     float currentWeight = 0;
+    bool currentAvoided = false;
     for (int lane = 0; lane < static_cast<int>(view.laneX.size()); ++lane) {
-        float weight = 0;
+        const GateCall gates = GatesInLane(view, lane);
+        if (gates.avoid) {
+            currentAvoided = currentAvoided || lane == view.currentLane;
+            continue;
+        }
+        float weight = gates.weight;
         for (const std::span<const FightEnemy> targets : {view.enemies, view.pickups})
-            for (const FightEnemy& target : targets) {
-                const float ahead = target.position.z - view.squad.z;
-                if (ahead < -BehindTolerance || ahead > view.range || NearestLane(view.laneX, target.position.x) != lane)
-                    continue;
-                weight += std::max(target.health, 0.0f) / (1.0f + std::max(ahead, 0.0f) / UrgencyDistance);
-            }
+            for (const FightEnemy& target : targets)
+                if (AheadInLane(view, target.position, lane))
+                    weight += std::max(target.health, 0.0f) * Nearness(target.position.z - view.squad.z);
         if (lane == view.currentLane) currentWeight = weight;
         if (weight > bestWeight) {
             best = lane;
             bestWeight = weight;
         }
     }
-    if (currentWeight > 0 && bestWeight <= currentWeight * SwitchMargin) return view.currentLane;
-    return best;
+    if (!currentAvoided && currentWeight > 0 && bestWeight <= currentWeight * SwitchMargin) return view.currentLane;
+    return best >= 0 ? best : StepAsideFromGates(view);
 }
 
 std::optional<Stroke> PlanStroke(float units, const DragResponse& response, float screenWidth)
@@ -114,6 +177,7 @@ struct BotMemory {
     std::vector<game::EnemyHealth*> enemyHealth; // kept to spare a list per frame
     std::vector<FightEnemy> enemies;
     std::vector<FightEnemy> pickups;
+    std::vector<FightGate> gates;
     std::vector<float> laneX;
 
     LastTap* Find(std::string_view button)
@@ -245,8 +309,40 @@ void ReadPickups(const engine::World& world, BotMemory& memory)
     }
 }
 
-// During a fight: a stroke towards the lane with the most enemies and pickups worth having ahead,
-// when the squad is off it.
+// A clone gate still to be used as the bot sees it; none for anything else.
+std::optional<FightGate> GateView(const engine::GameObject& object)
+{
+    const engine::Vector3 at = object.transform().GetPosition();
+    if (const auto* gate = object.GetComponent<game::ClonePowerup>()) {
+        if (gate->IsApplied() || gate->IsLevelEnded()) return std::nullopt;
+        return FightGate{at, true, true, gate->CurrentPoints()};
+    }
+    if (const auto* gate = object.GetComponent<game::ClonePowerupStatic>()) {
+        if (gate->IsConsumed() || gate->IsLevelEnded()) return std::nullopt;
+        const bool grows = gate->operation == game::FormationOperation::Add || gate->operation == game::FormationOperation::Multiply;
+        return FightGate{at, false, grows, gate->CurrentPoints()};
+    }
+    return std::nullopt;
+}
+
+// The clone gates standing alone and those held in lanes of pickups.
+void ReadGates(const engine::World& world, BotMemory& memory)
+{
+    memory.gates.clear();
+    const auto* spawner = world.FindObjectOfType<game::PowerupSpawner>();
+    if (spawner == nullptr) return;
+    const auto read = [&memory](const std::vector<engine::Ref<engine::GameObject>>& objects) {
+        for (const engine::Ref<engine::GameObject>& entry : objects)
+            if (const engine::GameObject* object = entry.Get(); object != nullptr && object->ActiveInHierarchy())
+                if (const std::optional<FightGate> gate = GateView(*object)) memory.gates.push_back(*gate);
+    };
+    read(spawner->SpawnedPowerups());
+    for (const engine::Ref<game::PowerupLane>& lane : spawner->ActiveLanes())
+        if (const game::PowerupLane* l = lane.Get()) read(l->ActivePowerups());
+}
+
+// During a fight: a stroke towards the lane with the most enemies, pickups and gates worth having
+// ahead, when the squad is off it.
 bool SteerSquad(AutopilotContext& c, BotMemory& memory)
 {
     const game::GameManager* root = game::GameManager::Instance();
@@ -262,8 +358,10 @@ bool SteerSquad(AutopilotContext& c, BotMemory& memory)
     ReadLanes(c.World(), memory.laneX);
     ReadEnemies(memory);
     ReadPickups(c.World(), memory);
+    ReadGates(c.World(), memory);
     const engine::Vector3 at = mover->SquadRoot().transform().GetPosition();
-    const int lane = BestFightLane({at, memory.laneX, memory.enemies, memory.pickups, WeaponRange(), memory.aimedLane});
+    const int lane = BestFightLane(
+        {at, memory.laneX, memory.enemies, memory.pickups, WeaponRange(), memory.aimedLane, memory.gates});
     if (lane < 0) return false;
     memory.aimedLane = lane;
 

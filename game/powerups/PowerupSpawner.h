@@ -51,6 +51,8 @@ public:
     // Every pickup and gate registered, in creation order; some may be gone (test each Ref).
     const std::vector<engine::Ref<engine::GameObject>>& SpawnedPowerups() const { return _spawnedPowerups; }
     std::size_t ActiveLaneCount() const;
+    // Every lane registered; some may be gone (test each Ref).
+    const std::vector<engine::Ref<PowerupLane>>& ActiveLanes() const { return _activeLanes; }
 
 protected:
     void OnEnable() override;

@@ -85,6 +85,47 @@ TEST(BestFightLane, AimsWhereTheFireDoesTheMostGood)
     EXPECT_EQ(app::BestFightLane(noLanes), -1) << "no lanes";
 }
 
+TEST(BestFightLane, MeetsTheGatesThatGrowTheSquadAndStepsAsideFromTheOthers)
+{
+    const std::vector<float> lanes{-2, 0, 2};
+    constexpr float Zombie = 20, Brute = 90;
+    constexpr bool Dynamic = true, Static = false, Grows = true, GivesNothing = false;
+    struct Case {
+        const char* what;
+        std::vector<app::FightGate> gates;
+        std::vector<app::FightEnemy> enemies;
+        int currentLane;
+        int expected;
+        float squadX = 0;
+    };
+    const Case cases[] = {
+        {"a static gate that adds clones is shot open", {{{-2, 0, 12}, Static, Grows, 3}}, {}, -1, 0},
+        {"a static gate that gives nothing is worth no shot", {{{-2, 0, 12}, Static, GivesNothing, 3}}, {}, -1, -1},
+        {"a dynamic gate far ahead is shot up, even below zero", {{{2, 0, 20}, Dynamic, Grows, -5}}, {}, -1, 2},
+        {"a positive dynamic gate about to be met outweighs a pack of brutes",
+         {{{2, 0, 4}, Dynamic, Grows, 2}}, {{{0, 0, 5}, Brute}, {{0, 0, 6}, Brute}, {{0, 0, 7}, Brute}}, 1, 2},
+        {"a negative dynamic gate about to be met is left, whatever its lane holds",
+         {{{0, 0, 4}, Dynamic, Grows, -3}}, {{{0, 0, 8}, Brute}, {{2, 0, 20}, Zombie}}, 1, 2},
+        {"with nothing else to aim at, the squad steps aside into the nearest free lane",
+         {{{0, 0, 3}, Dynamic, Grows, -1}}, {}, 1, 2, 0.5f},
+        {"a squad clear of a negative gate stays where it is", {{{0, 0, 3}, Dynamic, Grows, -1}}, {}, 0, -1, -2},
+        {"a gate at zero about to be met changes nothing", {{{0, 0, 3}, Dynamic, Grows, 0}}, {{{0, 0, 10}, Zombie}}, 1, 1},
+        {"a negative gate still far off is shot at, not avoided", {{{0, 0, 15}, Dynamic, Grows, -4}}, {}, 1, 1},
+        {"a gate the squad has passed no longer counts", {{{0, 0, -2}, Dynamic, Grows, -4}}, {{{0, 0, 10}, Zombie}}, 1, 1},
+        {"a negative gate about to be met outweighs keeping the aimed lane",
+         {{{0, 0, 4}, Dynamic, Grows, -2}}, {{{0, 0, 5}, Zombie}, {{-2, 0, 5}, Zombie}}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        app::FightView view;
+        view.squad = {c.squadX, 0, 0};
+        view.laneX = lanes;
+        view.enemies = c.enemies;
+        view.gates = c.gates;
+        view.currentLane = c.currentLane;
+        EXPECT_EQ(app::BestFightLane(view), c.expected) << c.what;
+    }
+}
+
 // ---- finger strokes ----
 
 TEST(PlanStroke, MovesTheSquadByTheAskedDistanceWithinTheScreen)
