@@ -136,9 +136,9 @@ bool WriteCrowdContent(const std::filesystem::path& folder, bool toughEnemies, s
     std::ifstream in(shipped / "templates.json");
     std::string looks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     using Edit = std::pair<std::string_view, std::string_view>;
-    std::vector<Edit> edits{{"\"maxClones\": 20", "\"maxClones\": 600"},
+    std::vector<Edit> edits{{"\"maxClones\": 30", "\"maxClones\": 600"},
                             {"\"clonesPerRow\": 5", "\"clonesPerRow\": 30"},
-                            {"\"maxFormationDepth\": 3.2", "\"maxFormationDepth\": 12"},
+                            {"\"maxFormationDepth\": 2.5", "\"maxFormationDepth\": 12"},
                             {"\"health\": 100,", "\"health\": 100000,"}};
     if (toughEnemies)
         edits.insert(edits.end(), {{"\"health\": 20,", "\"health\": 1500,"},

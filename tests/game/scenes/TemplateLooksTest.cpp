@@ -133,7 +133,7 @@ TEST_F(TemplateLooksTest, BadLooksNameTheFileAndTheField)
          "enemies: no look for \"enemy/zombie\""},
         {"clones in rows of none", "\"clonesPerRow\": 5", "\"clonesPerRow\": 0",
          "clones.clonesPerRow: 0 is outside the range the game plays"},
-        {"unknown clone field", "\"maxClones\": 20,", "\"maxClones\": 20, \"maxClone\": 3,", "clones.maxClone: unknown field"},
+        {"unknown clone field", "\"maxClones\": 30,", "\"maxClones\": 30, \"maxClone\": 3,", "clones.maxClone: unknown field"},
         {"clone key taken by a gun", "\"key\": \"squad/clone\"", "\"key\": \"gun/pistol\"", "guns[0].key: duplicate key \"gun/pistol\""},
         {"malformed JSON", "", "{\"members\": ", "malformed JSON"},
         {"not an object", "", "[]", "(root): expected an object, got array"},
