@@ -2,18 +2,20 @@
 // Broadphase of the physics world: a uniform grid over the ground plane (x and z), rebuilt from
 // scratch every step, so moving items cost the same as still ones.
 //
-// Each item goes into every cell its bounds cover. The entries are sorted by cell and, inside a
-// cell, by the item's group, with counting sorts (linear in the entries), so a cell's entries
-// sit side by side and no pair loop looks at another cell's. Groups let the caller rule out whole
-// families of pairs before any is tested: `meets(groupA, groupB)` is asked once per pair of runs of
-// a cell, never per pair of items. A pair sharing several cells is reported only from the first
-// cell they share. Height is checked per pair: the game's world is laid out on the ground, so
-// columns stay short. Items covering more than `maxCellsPerItem` cells skip the grid and are
-// tested against every other item instead.
+// Each item goes into every cell its bounds cover. The entries are ordered by cell and, inside a
+// cell, by the item's group: the items are put in group order by one counting pass, then their
+// entries are placed straight into their cells' places by a second (linear in the items and the
+// entries; no list of entries is built and then sorted), so a cell's entries sit side by side and
+// no pair loop looks at another cell's. Groups let the caller rule out whole families of pairs
+// before any is tested: `meets(groupA, groupB)` is asked once per pair of runs of a cell, never per
+// pair of items. A pair sharing several cells is reported only from the first cell they share.
+// Height is checked per pair: the game's world is laid out on the ground, so columns stay short.
+// Items covering more than `maxCellsPerItem` cells skip the grid and are tested against every
+// other item instead.
 //
 // The cell edge follows the items unless the caller fixes it: twice their mean width on the ground,
 // widened when the cells over the items' extent would outnumber the entries by far. The bounds
-// of the sorted entries are kept as one array the pair loop streams through.
+// of the placed entries are kept as one array the pair loop streams through.
 // Buffers are kept between builds: a steady-state step allocates nothing.
 
 #include "engine/physics/Shapes.h"
@@ -59,8 +61,8 @@ private:
         std::uint32_t id;
         std::uint32_t group;
         Box box;
-        std::int32_t cx0 = 0, cz0 = 0; // its first cell
-        bool large = false;            // kept out of the cells
+        std::int32_t cx0 = 0, cz0 = 0, cx1 = 0, cz1 = 0; // the cells it covers
+        bool large = false;                              // kept out of the cells
     };
     // One run of a cell: the cell's entries [begin, end) of one group.
     struct Cell {
@@ -75,9 +77,14 @@ private:
     }
     std::int32_t CellOf(float v) const;
     float ChooseCellSize() const;
-    void SortEntries();
-    // Fills `order` with the indices of `keys` (each below keyCount) by key, stably.
-    void CountingSort(const std::vector<std::int64_t>& keys, std::size_t keyCount, std::vector<std::uint32_t>& order);
+    // Puts the items' indices in group order (stably) into _byGroup.
+    void OrderByGroup();
+    // Places every entry at its cell's place; `cellIndex(cx, cz)` below `cellCount`.
+    void PlaceByCell(std::int64_t x0, std::int64_t z0, std::int64_t depth, std::size_t cellCount);
+    // The same order by comparison, for cells spread too far for a count per cell.
+    void PlaceBySorting();
+    void Place(std::size_t at, const Item& item);
+    void SplitRuns(std::int32_t cx, std::int32_t cz, std::uint32_t begin, std::uint32_t end);
     template <class F>
     void PairsOfRuns(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, std::int32_t cx,
                      std::int32_t cz, F& f) const;
@@ -87,19 +94,24 @@ private:
     float _invCell = 1;
     std::vector<Item> _items;
     std::vector<std::uint32_t> _large; // items kept out of the cells
+    // What Add saw, for the cell choice: the summed widths and the extent on the ground.
+    double _widthSum = 0;
+    float _spanMinX = 0, _spanMaxX = 0, _spanMinZ = 0, _spanMaxZ = 0;
+    std::size_t _entryCount = 0;
 
-    // Entries as added: the item and the cell.
-    std::vector<std::uint32_t> _entryItem;
-    std::vector<std::int32_t> _entryX, _entryZ;
-    // Entries sorted by cell, then group: what the pair loop streams.
+    // Entries ordered by cell, then group: what the pair loop streams.
     std::vector<Box> _boxes;
     std::vector<std::uint32_t> _ids;
     std::vector<std::uint32_t> _groups;
     std::vector<std::int32_t> _firstX, _firstZ; // the item's first cell
-    std::vector<Cell> _cells;                   // the non-empty cells, in order
-    // Sorting scratch.
-    std::vector<std::uint32_t> _order, _byGroup, _counts, _groupRank;
-    std::vector<std::int64_t> _keys;
+    std::vector<Cell> _cells;                   // the runs of the non-empty cells, in order
+    // Placing scratch.
+    std::vector<std::uint32_t> _byGroup, _counts;
+    struct Entry {
+        std::int32_t cx, cz;
+        std::uint32_t group, item;
+    };
+    std::vector<Entry> _sorted;
 };
 
 template <class F>
