@@ -89,7 +89,10 @@ GameObject& World::NewObject(std::string name, Transform* parent)
     if (parent) {
         o._transform._parent = parent;
         parent->_children.push_back(&o._transform);
-        if (parent->gameObject()._pendingDestroy) o._pendingDestroy = true;
+        if (parent->gameObject()._pendingDestroy) {
+            o._pendingDestroy = true;
+            _destroyMarks += 1;
+        }
     } else {
         AddRoot(o);
     }
@@ -269,6 +272,7 @@ void World::Destroy(GameObject& object)
 {
     if (object._pendingDestroy && object.transform().Parent() && object.transform().Parent()->gameObject()._pendingDestroy)
         return; // goes with its parent
+    _destroyMarks += 1;
     std::vector<GameObject*> stack{&object};
     while (!stack.empty()) {
         GameObject* o = stack.back();
@@ -316,6 +320,7 @@ void World::DestroyNow(GameObject& object)
         for (Transform* c : subtree[i]->_transform._children) subtree.push_back(&c->gameObject());
     std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
 
+    _destroyMarks += 1;
     for (GameObject* o : subtree) o->_pendingDestroy = true;
     for (const Ref<GameObject>& r : refs) {
         GameObject* o = r.Get();

@@ -18,6 +18,8 @@
 #include "engine/core/SlotList.h"
 #include "engine/core/Time.h"
 
+#include <cstdint>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +80,9 @@ public:
     bool IsKeptOnLoad(const GameObject& object) const;
     const std::vector<GameObject*>& RootObjects() const { return _roots.Items(); }
     std::size_t ObjectCount() const { return _owned.size(); }
+    // Rises whenever objects are marked for destruction: a caller that saw the same count before
+    // and after some work knows no object began being destroyed in between.
+    std::uint64_t DestroyMarks() const { return _destroyMarks; }
 
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const
@@ -162,6 +167,7 @@ private:
     std::map<int, Bucket> _buckets; // by execution order
     std::vector<Ref<Component>> _pendingStart; // a destroyed one is skipped, never searched for
     std::vector<Ref<GameObject>> _pendingDestroy;
+    std::uint64_t _destroyMarks = 0;
     std::vector<Ref<Component>> _pendingComponentDestroy;
     std::vector<std::function<void()>> _endOfFrame;
     std::vector<std::unique_ptr<WorldSystem>> _systems;

@@ -13,11 +13,20 @@ Vector3 UnitAxis(engine::Axis a)
     return a == engine::Axis::X ? Vector3::Right() : (a == engine::Axis::Y ? Vector3::Up() : Vector3::Forward());
 }
 
+// Most colliders sit on root objects, whose world pose is their local one: these read it
+// directly, the same arithmetic as the transform's own walk without the calls.
 Vector3 AbsScale(const Transform& t)
 {
-    const Vector3 s = t.GetLossyScale();
+    const Vector3 s = t.Parent() ? t.GetLossyScale() : t.localScale;
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
+
+Vector3 WorldPoint(const Transform& t, Vector3 local)
+{
+    return t.Parent() ? t.TransformPoint(local) : t.localPosition + t.localRotation * Scale(t.localScale, local);
+}
+
+Quaternion WorldRotation(const Transform& t) { return t.Parent() ? t.GetRotation() : t.localRotation; }
 
 } // namespace
 
@@ -49,13 +58,13 @@ WorldShape SphereCollider::GetWorldShape() const
 {
     const Transform& t = transform();
     const Vector3 s = AbsScale(t);
-    return MakeSphere(t.TransformPoint(center), radius * std::max({s.x, s.y, s.z}));
+    return MakeSphere(WorldPoint(t, center), radius * std::max({s.x, s.y, s.z}));
 }
 
 WorldShape BoxCollider::GetWorldShape() const
 {
     const Transform& t = transform();
-    return MakeBox(t.TransformPoint(center), t.GetRotation(), Scale(size, AbsScale(t)) * 0.5f);
+    return MakeBox(WorldPoint(t, center), WorldRotation(t), Scale(size, AbsScale(t)) * 0.5f);
 }
 
 WorldShape CapsuleCollider::GetWorldShape() const
@@ -69,8 +78,8 @@ WorldShape CapsuleCollider::GetWorldShape() const
     const float r = std::max(0.0f, radius) * across;
     // The caps sit inside the height; a height below the diameter leaves a sphere.
     const float half = std::max(0.0f, std::fabs(height) * along * 0.5f - r);
-    const Vector3 mid = t.TransformPoint(center);
-    const Vector3 axis = t.GetRotation() * UnitAxis(direction);
+    const Vector3 mid = WorldPoint(t, center);
+    const Vector3 axis = WorldRotation(t) * UnitAxis(direction);
     return MakeCapsule(mid - axis * half, mid + axis * half, r);
 }
 

@@ -3,14 +3,16 @@
 // order: by the lower registration id of the pair, then by the other.
 //
 // A step hands over the pairs it found, in any order, each once and named by the two colliders'
-// ranks (their places in registration order, so ranks order like ids). Two counting sorts, by
-// the second rank and then by the first, put them in order in time linear in the pairs and the
-// ranks; one merge against the previous step's array then yields the pairs that began and those
-// that ended, each already in delivery order. Nothing is hashed and nothing is sorted by
-// comparison. Buffers are kept: a steady contact count allocates nothing.
+// ranks (their places in registration order, so ranks order like ids). A counting sort by the
+// first rank puts them in order in time linear in the pairs and the ranks, and each collider's
+// few pairs are then put in order of the second rank where they sit; one merge against the
+// previous step's array then yields the pairs that began and those that ended, each already in
+// delivery order. Nothing is hashed. Buffers are kept: a steady contact count allocates nothing.
 
 #include "engine/physics/ScratchBuffer.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -38,10 +40,9 @@ public:
     template <class PairOf, class Began, class Ended>
     void Update(const std::vector<Found>& found, std::uint32_t rankCount, PairOf&& pairOf, Began&& began, Ended&& ended)
     {
-        ResizeScratch(_byB, found.size());
         ResizeScratch(_byA, found.size());
-        CountingSort(found, _byB, rankCount, [](const Found& f) { return f.rankB; });
-        CountingSort(_byB, _byA, rankCount, [](const Found& f) { return f.rankA; });
+        CountingSort(found, _byA, rankCount);
+        SortRuns();
         ResizeScratch(_next, found.size());
         for (std::size_t i = 0; i < _byA.size(); ++i) _next[i] = pairOf(_byA[i].rankA, _byA[i].rankB);
 
@@ -68,19 +69,36 @@ public:
     static bool Earlier(const Pair& a, const Pair& b) { return a.idA != b.idA ? a.idA < b.idA : a.idB < b.idB; }
 
 private:
-    // Stable: pairs of one key keep the order they came in.
-    template <class Key>
-    void CountingSort(const std::vector<Found>& in, std::vector<Found>& out, std::uint32_t keys, Key key)
+    // By the first rank, in time linear in the pairs and the ranks.
+    void CountingSort(const std::vector<Found>& in, std::vector<Found>& out, std::uint32_t keys)
     {
         FillScratch(_counts, keys + 1, 0u);
-        for (const Found& f : in) _counts[key(f) + 1] += 1;
+        for (const Found& f : in) _counts[f.rankA + 1] += 1;
         for (std::uint32_t k = 1; k <= keys; ++k) _counts[k] += _counts[k - 1];
-        for (const Found& f : in) out[_counts[key(f)]++] = f;
+        for (const Found& f : in) out[_counts[f.rankA]++] = f;
+    }
+    // Each run of one first rank by the second. Runs are a collider's contacts, mostly a few:
+    // put in place one by one, a long run sorted whole.
+    void SortRuns()
+    {
+        const auto bySecond = [](const Found& x, const Found& y) { return x.rankB < y.rankB; };
+        for (std::size_t begin = 0; begin < _byA.size();) {
+            std::size_t end = begin + 1;
+            while (end < _byA.size() && _byA[end].rankA == _byA[begin].rankA) ++end;
+            if (end - begin > 16) {
+                std::sort(_byA.begin() + static_cast<std::ptrdiff_t>(begin), _byA.begin() + static_cast<std::ptrdiff_t>(end),
+                          bySecond);
+            } else {
+                for (std::size_t i = begin + 1; i < end; ++i)
+                    for (std::size_t j = i; j > begin && bySecond(_byA[j], _byA[j - 1]); --j) std::swap(_byA[j], _byA[j - 1]);
+            }
+            begin = end;
+        }
     }
 
     std::vector<Pair> _pairs; // the current contacts, in delivery order
     std::vector<Pair> _next;
-    std::vector<Found> _byB, _byA;
+    std::vector<Found> _byA;
     std::vector<std::uint32_t> _counts;
 };
 

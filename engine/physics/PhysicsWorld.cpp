@@ -118,6 +118,7 @@ void PhysicsWorld::Unregister(Collider& collider)
     // The slot's id goes to 0, so every contact that names the old id is dead from now on.
     _proxies[collider._slot] = Proxy{};
     _freeSlots.push_back(collider._slot);
+    _unregistrations += 1;
     collider._physics = nullptr;
 }
 
@@ -198,7 +199,11 @@ void PhysicsWorld::MoveBodies(float dt)
         if (b->isKinematic) continue;
         if (b->useGravity) b->velocity += gravity * dt;
         const Vector3 move = b->velocity * dt;
-        if (move != Vector3::Zero()) t.SetPosition(t.GetPosition() + move);
+        if (move == Vector3::Zero()) continue;
+        if (t.Parent())
+            t.SetPosition(t.GetPosition() + move);
+        else
+            t.localPosition += move; // a root's world position is its local one
     }
 }
 
@@ -206,9 +211,12 @@ void PhysicsWorld::FindContacts()
 {
     if (_meetsStale) RebuildMeetTable();
     _grid.Begin(cellSize);
-    _rankSlot.clear();
-    _rankShape.clear();
-    _rankBody.clear();
+    ResizeScratch(_rankSlot, _order.size());
+    ResizeScratch(_rankId, _order.size());
+    ResizeScratch(_rankShape, _order.size());
+    ResizeScratch(_rankBody, _order.size());
+    _boxShapes.clear();
+    std::uint32_t ranks = 0;
     std::size_t kept = 0;
     for (const Registered r : _order) {
         Proxy& p = _proxies[r.slot];
@@ -223,14 +231,26 @@ void PhysicsWorld::FindContacts()
             p.body = p.collider->AttachedRigidbody();
             p.bodyKnown = true;
         }
-        _grid.Add(static_cast<std::uint32_t>(_rankSlot.size()), bounds,
-                  GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
-        _rankSlot.push_back(r.slot);
-        _rankShape.push_back(shape);
-        _rankBody.push_back(p.body);
+        _grid.Add(ranks, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
+        TestShape& test = _rankShape[ranks];
+        test.kind = shape.kind;
+        test.radius = shape.radius;
+        if (shape.kind == ShapeKind::Sphere) {
+            test.a = test.b = shape.center;
+        } else if (shape.kind == ShapeKind::Capsule) {
+            test.a = shape.segmentA;
+            test.b = shape.segmentB;
+        } else {
+            test.box = static_cast<std::uint32_t>(_boxShapes.size());
+            _boxShapes.push_back(shape);
+        }
+        _rankSlot[ranks] = r.slot;
+        _rankId[ranks] = r.id;
+        _rankBody[ranks] = p.body;
+        ranks += 1;
     }
     _order.resize(kept);
-    _stats.colliders = _grid.ItemCount();
+    _stats.colliders = ranks;
     _grid.Build();
 
     _found.clear();
@@ -238,28 +258,53 @@ void PhysicsWorld::FindContacts()
     _grid.ForEachPair(meets, [this](std::uint32_t ra, std::uint32_t rb) {
         _stats.candidatePairs += 1;
         if (_rankBody[ra] == _rankBody[rb]) return; // parts of one body
-        if (!ShapesOverlap(_rankShape[ra], _rankShape[rb])) return;
+        if (!Overlap(_rankShape[ra], _rankShape[rb], _boxShapes)) return;
         _found.push_back(ra < rb ? ContactList::Found{ra, rb} : ContactList::Found{rb, ra});
     });
 
     _enters.clear();
     _exits.clear();
     const auto pairOf = [this](std::uint32_t ra, std::uint32_t rb) {
-        const std::uint32_t sa = _rankSlot[ra], sb = _rankSlot[rb];
-        return Contact{_proxies[sa].id, _proxies[sb].id, sa, sb};
+        return Contact{_rankId[ra], _rankId[rb], _rankSlot[ra], _rankSlot[rb]};
     };
     _contacts.Update(
-        _found, static_cast<std::uint32_t>(_rankSlot.size()), pairOf, [this](const Contact& c) { _enters.push_back(c); },
+        _found, ranks, pairOf, [this](const Contact& c) { _enters.push_back(c); },
         [this](const Contact& old) {
             // A contact whose collider went away since it began ends without a notice.
             if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
         });
 }
 
+bool PhysicsWorld::Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+{
+    // The same tests as ShapesOverlap, on the short form; a box goes through it whole.
+    const auto whole = [&boxes](const TestShape& s) {
+        return s.kind == ShapeKind::Box      ? boxes[s.box]
+               : s.kind == ShapeKind::Sphere ? MakeSphere(s.a, s.radius)
+                                             : MakeCapsule(s.a, s.b, s.radius);
+    };
+    if (x.kind == ShapeKind::Box || y.kind == ShapeKind::Box) return ShapesOverlap(whole(x), whole(y));
+    const float reach = x.radius + y.radius;
+    float sqrDistance;
+    if (x.kind == ShapeKind::Sphere && y.kind == ShapeKind::Sphere)
+        sqrDistance = (x.a - y.a).SqrLength();
+    else if (x.kind == ShapeKind::Sphere)
+        sqrDistance = (ClosestPointOnSegment(x.a, y.a, y.b) - x.a).SqrLength();
+    else if (y.kind == ShapeKind::Sphere)
+        sqrDistance = (ClosestPointOnSegment(y.a, x.a, x.b) - y.a).SqrLength();
+    else
+        sqrDistance = SegmentSegmentSqrDistance(x.a, x.b, y.a, y.b);
+    return sqrDistance <= reach * reach;
+}
+
 void PhysicsWorld::Deliver(const Contact& contact, bool enter)
 {
     auto pairLive = [&] { return IsLive(contact.slotA, contact.idA) && IsLive(contact.slotB, contact.idB); };
     if (!pairLive()) return;
+    // Only an unregistered collider or an object marked for destruction ends the pair, so the
+    // pair is looked at again only after a handler did one of those.
+    const auto changes = [this] { return std::pair{_unregistrations, _world.DestroyMarks()}; };
+    auto seen = changes();
     // The receivers as the notice begins: each collider's object, then its body's object when the
     // body sits on a parent. A component added by a handler hears from the next notice on.
     struct Side {
@@ -289,7 +334,10 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
             else
                 target->OnTriggerExit(other);
             // A handler that switched off either collider ended the contact: nobody else hears of it.
-            if (!pairLive()) return;
+            if (changes() != seen) {
+                if (!pairLive()) return;
+                seen = changes();
+            }
         }
     }
 }

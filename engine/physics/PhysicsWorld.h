@@ -122,6 +122,7 @@ private:
     std::uint64_t _nextId = 1;
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
+    std::uint64_t _unregistrations = 0; // rises at every collider unregistered
 
     // Layer matrix: bit b of _layerMasks[a] says layers a and b meet.
     std::array<std::uint32_t, LayerCount> _layerMasks;
@@ -130,10 +131,22 @@ private:
     bool _meetsStale = true;
 
     SpatialGrid _grid;
+    // A collider's shape for this step's exact tests: a sphere or a capsule as its core segment
+    // (a point for a sphere) and radius, so the pair loop reads a few words; boxes are kept whole
+    // beside them.
+    struct TestShape {
+        Vector3 a, b;
+        float radius;
+        ShapeKind kind;
+        std::uint32_t box; // index in _boxShapes for a box
+    };
+    static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes);
     // This step's colliders by rank (their place in registration order): the grid's item ids.
     std::vector<std::uint32_t> _rankSlot;
-    std::vector<WorldShape> _rankShape;
+    std::vector<std::uint64_t> _rankId;
+    std::vector<TestShape> _rankShape;
     std::vector<const Rigidbody*> _rankBody;
+    std::vector<WorldShape> _boxShapes;
     ContactList _contacts;
     std::vector<ContactList::Found> _found; // this step's overlapping pairs, in broadphase order
     std::vector<Contact> _enters;

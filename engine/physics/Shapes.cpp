@@ -169,14 +169,6 @@ Bounds ShapeBounds(const WorldShape& s)
     return {};
 }
 
-Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b)
-{
-    const Vector3 ab = b - a;
-    const float len2 = ab.SqrLength();
-    if (len2 <= 1e-12f) return a;
-    return a + ab * Clamp01(Dot(point - a, ab) / len2);
-}
-
 Vector3 ShapeClosestPoint(const WorldShape& s, Vector3 point)
 {
     auto roundShape = [&point](Vector3 core, float radius) {

@@ -49,7 +49,7 @@ Vector3 ShapeClosestPoint(const WorldShape& shape, Vector3 point);
 bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
 
 // The point of segment [a, b] nearest to `point`.
-Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b);
+inline Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b);
 // Squared distance between segments [p1, q1] and [p2, q2].
 float SegmentSegmentSqrDistance(Vector3 p1, Vector3 q1, Vector3 p2, Vector3 q2);
 
@@ -85,6 +85,14 @@ inline WorldShape MakeCapsule(Vector3 a, Vector3 b, float radius)
     s.segmentB = b;
     s.radius = std::max(0.0f, radius);
     return s;
+}
+
+inline Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b)
+{
+    const Vector3 ab = b - a;
+    const float len2 = ab.SqrLength();
+    if (len2 <= 1e-12f) return a;
+    return a + ab * Clamp01(Dot(point - a, ab) / len2);
 }
 
 } // namespace engine
