@@ -6,15 +6,9 @@ namespace {
 std::vector<std::uint32_t> g_free;
 }
 
-std::vector<std::uint32_t>& HandleTable::Generations()
-{
-    static std::vector<std::uint32_t> generations;
-    return generations;
-}
-
 Handle HandleTable::Acquire()
 {
-    auto& gens = Generations();
+    auto& gens = _generations;
     if (!g_free.empty()) {
         const std::uint32_t index = g_free.back();
         g_free.pop_back();
@@ -28,7 +22,7 @@ Handle HandleTable::Acquire()
 
 void HandleTable::Release(Handle h)
 {
-    auto& gens = Generations();
+    auto& gens = _generations;
     if (!IsAlive(h)) return;
     gens[h.index] += 1;
     // Skip 0 when a slot's counter wraps after four billion reuses.

@@ -25,11 +25,13 @@ public:
     static void Release(Handle h);
     static bool IsAlive(Handle h)
     {
-        return h.generation != 0 && h.index < Generations().size() && Generations()[h.index] == h.generation;
+        return h.generation != 0 && h.index < _generations.size() && _generations[h.index] == h.generation;
     }
 
 private:
-    static std::vector<std::uint32_t>& Generations();
+    // Read inline by every Ref check. Constant-initialised, so it is there before any static
+    // object is made and gone only after every one of them.
+    static inline std::vector<std::uint32_t> _generations;
 };
 
 } // namespace detail
