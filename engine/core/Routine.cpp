@@ -123,7 +123,10 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
     state.id = detail::HandleTable::Acquire();
     state.slot = _routines.size();
     _routines.push_back(frame);
-    _ownerCounts[OwnerBucket(&owner)] += 1;
+    const std::size_t bucket = OwnerBucket(&owner);
+    state.previousInBucket = _bucketLast[bucket];
+    (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = &state;
+    _bucketLast[bucket] = &state;
     const RoutineHandle handle(frame, state.id);
     Resume(frame); // the first step runs inside the call that starts it
     return handle;
@@ -151,7 +154,9 @@ void RoutineScheduler::Finish(Routine::Handle frame)
 {
     detail::RoutineState& state = frame.promise().state;
     detail::HandleTable::Release(state.id); // its handles stop counting it as running
-    _ownerCounts[OwnerBucket(state.owner.Raw())] -= 1;
+    const std::size_t bucket = OwnerBucket(state.owner.Raw());
+    (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = state.nextInBucket;
+    (state.nextInBucket ? state.nextInBucket->previousInBucket : _bucketLast[bucket]) = state.previousInBucket;
     _routines[state.slot] = {};
     ++_holes;
     frame.destroy(); // runs the destructors of the routine's locals, which may start or stop others
@@ -190,17 +195,17 @@ std::size_t RoutineScheduler::OwnerBucket(const Component* owner)
 
 void RoutineScheduler::StopAllOwnedBy(const Component& owner)
 {
-    if (_ownerCounts[OwnerBucket(&owner)] == 0) return;
-    // By index: a stopped routine's cleanup may start routines, which go to the end.
-    for (std::size_t i = 0; i < _routines.size(); ++i) {
-        const Routine::Handle frame = _routines[i];
-        if (!frame) continue;
-        detail::RoutineState& state = frame.promise().state;
-        if (state.owner.Raw() != &owner) continue;
-        if (state.resuming)
-            state.stopRequested = true;
-        else
-            Finish(frame);
+    const std::size_t bucket = OwnerBucket(&owner);
+    // A stopped routine's cleanup may start routines (they join the end of the list) or stop
+    // others, so the walk starts again from the front after every stop.
+    for (detail::RoutineState* state = _bucketFirst[bucket]; state;) {
+        if (state->owner.Raw() != &owner || state->resuming) {
+            if (state->owner.Raw() == &owner) state->stopRequested = true; // stops once its step ends
+            state = state->nextInBucket;
+            continue;
+        }
+        Finish(_routines[state->slot]);
+        state = _bucketFirst[bucket];
     }
 }
 
@@ -239,7 +244,8 @@ void RoutineScheduler::Clear()
         std::vector<Routine::Handle> all = std::move(_routines);
         _routines.clear();
         _holes = 0;
-        _ownerCounts.fill(0); // every one below goes without Finish
+        _bucketFirst.fill(nullptr); // every one below goes without Finish
+        _bucketLast.fill(nullptr);
         for (const Routine::Handle frame : all)
             if (frame) detail::HandleTable::Release(frame.promise().state.id);
         for (const Routine::Handle frame : all)

@@ -48,6 +48,9 @@ struct RoutineState {
     RoutineScheduler* scheduler = nullptr;
     Handle id;                 // alive while the routine runs; what its handles test
     std::size_t slot = 0;      // index in the scheduler's list
+    // The other running routines whose owners share this one's bucket, in start order.
+    RoutineState* previousInBucket = nullptr;
+    RoutineState* nextInBucket = nullptr;
     bool resuming = false;
     bool stopRequested = false;
 };
@@ -178,10 +181,10 @@ private:
     const Time& _clock;
     std::vector<Routine::Handle> _routines; // in start order; an ended routine leaves an empty slot
     std::size_t _holes = 0;                 // empty slots, removed at the end of each step
-    // Running routines by a hash of their owner: a component whose bucket is empty owns none, so
-    // disabling it (every pooled object going back) needs no walk over every routine.
-    static constexpr std::size_t OwnerBuckets = 4096;
-    std::array<std::uint32_t, OwnerBuckets> _ownerCounts{};
+    // Running routines listed by a hash of their owner, in start order: stopping a component's
+    // routines (every pooled object going back) walks only the few of its bucket, never all.
+    static constexpr std::size_t OwnerBuckets = 1024;
+    std::array<detail::RoutineState*, OwnerBuckets> _bucketFirst{}, _bucketLast{};
 };
 
 } // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/core/World.h"
 
+#include <functional>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -180,6 +182,41 @@ TEST_F(RoutineTest, DisablingStopsExactlyTheOwnersRoutinesAmongThousands)
     // The rest still stop when their owners go.
     for (int i = 3; i < Count; i += 4) owners[i]->SetEnabled(false);
     EXPECT_EQ(world->Routines().Count(), 0u);
+}
+
+// Disabling an owner ends its routines in the order they started, also when a routine's cleanup
+// stops another of them on the way.
+TEST_F(RoutineTest, DisablingEndsTheOwnersRoutinesInStartOrderWhateverTheirCleanupsStop)
+{
+    struct Owner : Component {
+        struct Noted {
+            Owner* owner;
+            std::string name;
+            std::function<void()> atEnd;
+            ~Noted()
+            {
+                owner->ended.push_back(name);
+                if (atEnd) atEnd();
+            }
+        };
+        std::vector<std::string> ended;
+        Routine Long(std::string name, std::function<void()> atEnd)
+        {
+            Noted noted{this, std::move(name), std::move(atEnd)};
+            co_await WaitForSeconds(100.0f);
+        }
+    };
+    Owner& owner = world->CreateObject("owner").AddComponent<Owner>();
+    Owner& other = world->CreateObject("other").AddComponent<Owner>();
+    RoutineHandle second;
+    owner.StartRoutine(owner.Long("first", [&] { owner.StopRoutine(second); }));
+    other.StartRoutine(other.Long("other's", {}));
+    second = owner.StartRoutine(owner.Long("second", {}));
+    owner.StartRoutine(owner.Long("third", {}));
+    owner.SetEnabled(false);
+    EXPECT_EQ(owner.ended, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_TRUE(other.ended.empty());
+    EXPECT_EQ(world->Routines().Count(), 1u);
 }
 
 TEST_F(RoutineTest, DestroyingTheOwnerRunsCleanup)
