@@ -218,8 +218,9 @@ private:
     void HandleRewardEarned(const std::string& adUnitId, const sdk::ads::Reward& reward);
     void StartAppOpenAfterStartupDelay(const std::string& adUnitId, float delay);
     engine::Routine ShowAppOpenAfterStartupDelay(std::string adUnitId, std::weak_ptr<sdk::ads::IAppOpenAd> ad, float delay);
-    // A cleanup that takes the ad on screen ends its flow: no close will ever come for it.
-    void CompleteFlowsOfCleanedUpAds(AdFormat format, const std::vector<AdObject>& cleanedUp);
+    // A cleanup that takes the ad on screen ends its flow, or the app-open showing state: no close
+    // will ever come for it.
+    void EndShowsOfCleanedUpAds(AdFormat format, const std::vector<AdObject>& cleanedUp);
     AdFormatState& St(AdFormat format) { return _formats[static_cast<std::size_t>(format)]; }
 
     static inline engine::KeptInstance<AdmobManager> _instance;
@@ -264,6 +265,7 @@ private:
     bool isAppOpenShowing = false;
     std::weak_ptr<sdk::ads::IFullScreenAd> _interstitialOnScreen; // the ad the pending flow showed
     std::weak_ptr<sdk::ads::IFullScreenAd> _rewardedOnScreen;
+    std::weak_ptr<sdk::ads::IFullScreenAd> _appOpenOnScreen; // the app-open ad last asked to show
     LocalClock _localClock;
 
     engine::Subscriptions _subscriptions;

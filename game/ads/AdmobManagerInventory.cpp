@@ -120,7 +120,7 @@ void AdmobManager::CleanupFormat(AdFormat format)
 {
     CancelAllRetries(format);
     std::vector<AdObject> stored = TakeStoredAdsForCleanup(St(format));
-    CompleteFlowsOfCleanedUpAds(format, stored);
+    EndShowsOfCleanedUpAds(format, stored);
     for (AdObject& ad : stored) _destroyQueue.EnqueueAdDestroyAction([ad = std::move(ad)] { DestroyAdObject(ad); });
 }
 

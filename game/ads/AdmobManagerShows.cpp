@@ -7,6 +7,7 @@
 #include "engine/platform/Log.h"
 #include "game/ads/MainThreadDispatcher.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <utility>
@@ -242,18 +243,21 @@ void AdmobManager::CompleteRewardedFlow(bool success)
     if (callback) callback(success);
 }
 
-void AdmobManager::CompleteFlowsOfCleanedUpAds(AdFormat format, const std::vector<AdObject>& cleanedUp)
+void AdmobManager::EndShowsOfCleanedUpAds(AdFormat format, const std::vector<AdObject>& cleanedUp)
 {
-    const bool interstitial = format == AdFormat::Interstitial && isInterstitialFlowPending;
-    const bool rewarded = format == AdFormat::Rewarded && isRewardedFlowPending;
-    if (!interstitial && !rewarded) return;
-    const std::shared_ptr<sdk::ads::IFullScreenAd> onScreen = (interstitial ? _interstitialOnScreen : _rewardedOnScreen).lock();
-    if (!onScreen) return;
-    for (const AdObject& ad : cleanedUp) {
-        if (FullScreenAdOf(ad) != onScreen.get()) continue;
-        if (interstitial) CompleteInterstitialFlow(true);
-        else CompleteRewardedFlow(false);
-        return;
+    const auto takesAd = [&cleanedUp](const std::weak_ptr<sdk::ads::IFullScreenAd>& shown) {
+        const std::shared_ptr<sdk::ads::IFullScreenAd> onScreen = shown.lock();
+        return onScreen && std::any_of(cleanedUp.begin(), cleanedUp.end(),
+                                       [&](const AdObject& ad) { return FullScreenAdOf(ad) == onScreen.get(); });
+    };
+    if (format == AdFormat::Interstitial && isInterstitialFlowPending && takesAd(_interstitialOnScreen))
+        CompleteInterstitialFlow(true);
+    else if (format == AdFormat::Rewarded && isRewardedFlowPending && takesAd(_rewardedOnScreen))
+        CompleteRewardedFlow(false);
+    else if (format == AdFormat::AppOpen && isAppOpenShowing && takesAd(_appOpenOnScreen)) {
+        // Its close never comes once it is destroyed, and the flag would hold off every later app-open show.
+        isAppOpenShowing = false;
+        _appOpenOnScreen.reset();
     }
 }
 
@@ -264,7 +268,9 @@ void AdmobManager::ShowAppOpenAd()
     if (!IsAdsEnabled() || isAppOpenShowing) return;
     const std::optional<std::string> unit = TakeUnitToShow(AdFormat::AppOpen);
     if (!unit) return;
-    StoredAd<sdk::ads::IAppOpenAd>(State(AdFormat::AppOpen), *unit)->Show();
+    const std::shared_ptr<sdk::ads::IAppOpenAd> ad = StoredAd<sdk::ads::IAppOpenAd>(State(AdFormat::AppOpen), *unit);
+    _appOpenOnScreen = ad;
+    ad->Show();
     engine::Log::Info("QMT: Showing app open " + *unit);
 }
 
@@ -283,7 +289,9 @@ engine::Routine AdmobManager::ShowAppOpenAfterStartupDelay(std::string adUnitId,
     const AdFormatState& state = State(AdFormat::AppOpen);
     const std::shared_ptr<sdk::ads::IAppOpenAd> held = ad.lock();
     if (!held || !state.InPlan(adUnitId) || StoredAd<sdk::ads::IAppOpenAd>(state, adUnitId) != held) co_return;
-    if (held->CanShowAd()) held->Show();
+    if (!held->CanShowAd()) co_return;
+    _appOpenOnScreen = held;
+    held->Show();
 }
 
 // ---- banner family and native overlay ----

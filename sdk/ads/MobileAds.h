@@ -156,8 +156,8 @@ public:
 
 class IRewardedAd : public IFullScreenAd {
 public:
-    // `onUserEarnedReward` runs once, when the user has watched to the end; never after a close
-    // that came first.
+    // `onUserEarnedReward` runs once, when the user has watched to the end (a close before the end
+    // pays nothing); it may be raised before or after Closed.
     virtual void Show(std::function<void(const Reward&)> onUserEarnedReward) = 0;
     virtual Reward RewardItem() const = 0;
 };

@@ -10,7 +10,26 @@ ScriptedAds::ScriptedAds(double rewardedSeconds)
 void ScriptedAds::ScriptLoad(const std::string& adUnitId, LoadPlan plan)
 {
     std::lock_guard lock(_mutex);
-    _units[adUnitId].next.push_back(std::move(plan));
+    _loads[adUnitId].next.push_back(std::move(plan));
+}
+
+void ScriptedAds::ScriptShow(const std::string& adUnitId, ShowPlan plan)
+{
+    std::lock_guard lock(_mutex);
+    _shows[adUnitId].next.push_back(std::move(plan));
+}
+
+template <class Plan>
+Plan ScriptedAds::NextPlan(UnitScripts<Plan>& scripts, const std::string& adUnitId)
+{
+    const auto it = scripts.find(adUnitId);
+    if (it == scripts.end()) return {};
+    UnitScript<Plan>& unit = it->second;
+    if (!unit.next.empty()) {
+        unit.last = std::move(unit.next.front());
+        unit.next.pop_front();
+    }
+    return unit.last;
 }
 
 void ScriptedAds::ScriptConsent(ConsentSetup setup)
@@ -29,14 +48,13 @@ void ScriptedAds::ScriptInitialization(InitializationStatus status, double laten
 LoadPlan ScriptedAds::PlanLoad(AdFormat /*format*/, const std::string& adUnitId)
 {
     std::lock_guard lock(_mutex);
-    const auto it = _units.find(adUnitId);
-    if (it == _units.end()) return {};
-    UnitScript& unit = it->second;
-    if (!unit.next.empty()) {
-        unit.last = std::move(unit.next.front());
-        unit.next.pop_front();
-    }
-    return unit.last;
+    return NextPlan(_loads, adUnitId);
+}
+
+ShowPlan ScriptedAds::PlanShow(AdFormat /*format*/, const std::string& adUnitId)
+{
+    std::lock_guard lock(_mutex);
+    return NextPlan(_shows, adUnitId);
 }
 
 SimulatedAds::ConsentSetup ScriptedAds::PlanConsent()

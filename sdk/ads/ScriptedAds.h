@@ -10,6 +10,10 @@
 //   ...
 //   ads->Pump(0.5); // moves the clock and runs what fell due
 //
+//   ads->ScriptShow("unit-r", sdk::ads::ShowPlan::CloseBeforeReward()); // its close comes first
+//   ads->ScriptShow("unit-i", sdk::ads::ShowPlan::Throwing("gone"));    // its next show throws...
+//   ads->ScriptShow("unit-i", {});                                      // ...and the one after shows
+//
 // What the network shows (Screen) and the user's taps (Press) are those of every SimulatedAds.
 
 #include "sdk/ads/SimulatedAds.h"
@@ -26,6 +30,8 @@ public:
     // ---- script: each load of the unit takes the next plan; with none left the last one repeats
     // (a unit never scripted fills at the next pump) ----
     void ScriptLoad(const std::string& adUnitId, LoadPlan plan);
+    // The same for each show of the unit's ads (a unit never scripted shows as every network does).
+    void ScriptShow(const std::string& adUnitId, ShowPlan plan);
     // Every later consent update answers so (default: consent not required, no latency).
     void ScriptConsent(ConsentSetup setup);
     // Every later Initialize answers so (default: one ready adapter, no latency).
@@ -41,15 +47,23 @@ protected:
     LoadPlan PlanLoad(AdFormat format, const std::string& adUnitId) override;
     ConsentSetup PlanConsent() override;
     InitializationStatus PlanInitialization(double& latencySeconds) override;
+    ShowPlan PlanShow(AdFormat format, const std::string& adUnitId) override;
 
 private:
+    template <class Plan>
     struct UnitScript {
-        std::deque<LoadPlan> next;
-        LoadPlan last;
+        std::deque<Plan> next;
+        Plan last;
     };
+    template <class Plan>
+    using UnitScripts = std::map<std::string, UnitScript<Plan>, std::less<>>;
+
+    template <class Plan>
+    static Plan NextPlan(UnitScripts<Plan>& scripts, const std::string& adUnitId);
 
     std::mutex _mutex; // the script may be changed while callbacks run
-    std::map<std::string, UnitScript, std::less<>> _units;
+    UnitScripts<LoadPlan> _loads;
+    UnitScripts<ShowPlan> _shows;
     ConsentSetup _consent;
     InitializationStatus _initialization;
     double _initializationLatency = 0;

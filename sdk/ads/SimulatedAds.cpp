@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -278,6 +279,11 @@ void SimulatedAds::ScheduleImpression(std::uint64_t id)
     }
 }
 
+void SimulatedAds::ScheduleReward(std::uint64_t id, std::function<void(const Reward&)> onReward)
+{
+    Schedule(0, true, RaiseIfAlive(id, [onReward = std::move(onReward)] { onReward(SampleReward); }));
+}
+
 void SimulatedAds::Advance(double seconds)
 {
     if (std::this_thread::get_id() == _thread->Id()) {
@@ -295,12 +301,9 @@ void SimulatedAds::Advance(double seconds)
         {
             std::lock_guard lock(_state->mutex);
             State& s = *_state;
-            if (s.onScreen && s.onScreen->onReward && !s.onScreen->rewardPaid && s.now >= s.onScreen->rewardDue) {
-                s.onScreen->rewardPaid = true;
-                Schedule(0, true, RaiseIfAlive(s.onScreen->id, [onReward = std::move(s.onScreen->onReward)] {
-                             onReward(SampleReward);
-                         }));
-                s.onScreen->onReward = {};
+            if (s.onScreen && s.onScreen->onReward && !s.onScreen->rewardEarned && s.now >= s.onScreen->rewardDue) {
+                s.onScreen->rewardEarned = true;
+                if (!s.onScreen->closeBeforeReward) ScheduleReward(s.onScreen->id, std::exchange(s.onScreen->onReward, {}));
             }
             auto split = std::stable_partition(s.pending.begin(), s.pending.end(),
                                                [now = s.now](const State::Delivery& d) { return d.due > now; });
@@ -351,7 +354,7 @@ AdScreen SimulatedAds::Screen(float canvasWidth, float canvasHeight) const
             item.target = s.onScreen->id;
             item.adUnitId = r.adUnitId;
             item.secondsLeft = std::max(0.0, s.onScreen->rewardDue - s.now);
-            item.rewardEarned = s.onScreen->rewardPaid;
+            item.rewardEarned = s.onScreen->rewardEarned;
             items.push_back(std::move(item));
         }
         if (s.form) {
@@ -380,10 +383,14 @@ bool SimulatedAds::Press(const AdButton& button)
         if (!s.onScreen || s.onScreen->id != button.target || s.form) return false;
         State::Record& r = s.ads.at(button.target);
         r.phase = State::Phase::Used;
-        s.onScreen.reset(); // a reward not yet paid is never paid
+        // A reward not yet earned is never paid; one earned and held back follows the close.
+        std::function<void(const Reward&)> heldReward =
+            s.onScreen->rewardEarned ? std::move(s.onScreen->onReward) : std::function<void(const Reward&)>();
+        s.onScreen.reset();
         Schedule(0, true, RaiseIfAlive(button.target, [events = r.fullScreenEvents] {
                      if (const auto e = events.lock()) e->Closed.Raise();
                  }));
+        if (heldReward) ScheduleReward(button.target, std::move(heldReward));
         return true;
     }
     case AdButtonAction::Click: {
@@ -604,6 +611,8 @@ void SimulatedAds::ShowFullScreen(std::uint64_t id, std::function<void(const Rew
     State& s = *_state;
     State::Record* record = s.Find(id);
     if (!record) return;
+    const ShowPlan plan = PlanShow(record->format, record->adUnitId);
+    if (plan.throwMessage) throw std::runtime_error(*plan.throwMessage);
     std::optional<AdError> refused;
     if (record->phase == State::Phase::OnScreen || record->phase == State::Phase::Used)
         refused = ShowError(AdErrorCode::AdAlreadyUsed, "The ad has already been shown.");
@@ -618,7 +627,7 @@ void SimulatedAds::ShowFullScreen(std::uint64_t id, std::function<void(const Rew
         return;
     }
     record->phase = State::Phase::OnScreen;
-    s.onScreen = State::OnScreen{id, s.now + s.rewardedSeconds, false, std::move(onReward)};
+    s.onScreen = State::OnScreen{id, s.now + s.rewardedSeconds, false, plan.closeBeforeReward, std::move(onReward)};
     ScheduleImpression(id);
 }
 

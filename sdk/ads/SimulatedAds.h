@@ -40,6 +40,17 @@ struct LoadPlan {
     std::optional<AdError> error; // none: the load fills
 };
 
+// How the network answers one show of a full-screen ad; a default plan shows it.
+struct ShowPlan {
+    // A rewarded ad watched to the end raises its close before its reward, as a platform may.
+    bool closeBeforeReward = false;
+    // The show throws std::runtime_error with this text and shows nothing, as a binding's show may.
+    std::optional<std::string> throwMessage;
+
+    static ShowPlan CloseBeforeReward() { return {true, std::nullopt}; }
+    static ShowPlan Throwing(std::string message) { return {false, std::move(message)}; }
+};
+
 // What a load asked for, in order of the calls.
 struct RecordedLoad {
     AdFormat format = AdFormat::Banner;
@@ -110,6 +121,9 @@ protected:
     virtual LoadPlan PlanLoad(AdFormat format, const std::string& adUnitId) = 0;
     virtual ConsentSetup PlanConsent() = 0;          // under the lock too
     virtual InitializationStatus PlanInitialization(double& latencySeconds) = 0; // under the lock too
+    // How to answer a show of `adUnitId`'s ad (under the lock too); by default every show goes ahead
+    // and a reward is raised before the close.
+    virtual ShowPlan PlanShow(AdFormat /*format*/, const std::string& /*adUnitId*/) { return {}; }
 
 private:
     struct State;
@@ -128,6 +142,7 @@ private:
     void LoadFullScreen(AdFormat format, std::string adUnitId, AdRequest request, LoadCallback<Interface> done);
     void Schedule(double delaySeconds, bool adEvent, std::function<void()> call); // under the lock
     void ScheduleImpression(std::uint64_t id);                                     // under the lock
+    void ScheduleReward(std::uint64_t id, std::function<void(const Reward&)> onReward); // under the lock
     std::function<void()> RaiseIfAlive(std::uint64_t id, std::function<void()> raise);
 
     // What the ad objects ask of the network.

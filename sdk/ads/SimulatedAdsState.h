@@ -39,7 +39,8 @@ struct SimulatedAds::State {
     struct OnScreen {
         std::uint64_t id = 0;
         double rewardDue = 0;
-        bool rewardPaid = false;
+        bool rewardEarned = false;
+        bool closeBeforeReward = false; // an earned reward waits for the close and follows it
         std::function<void(const Reward&)> onReward;
     };
 

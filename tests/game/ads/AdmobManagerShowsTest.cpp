@@ -3,6 +3,7 @@
 #include "game/ads/AdGateway.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@ namespace {
 using sdk::ads::AdError;
 using sdk::ads::AdPanelKind;
 using sdk::ads::LoadPlan;
+using sdk::ads::ShowPlan;
 
 LoadPlan Slow(double seconds) { return LoadPlan{seconds, std::nullopt}; }
 
@@ -73,31 +75,81 @@ TEST_F(AdmobManagerShowsTest, AShownInterstitialAnswersTrueOnTheMainThreadWhenCl
     EXPECT_TRUE(manager->canShowInterstitialAd());
 }
 
-TEST_F(AdmobManagerShowsTest, ARewardedAdAnswersTrueOnlyWhenWatchedToTheEnd)
+TEST_F(AdmobManagerShowsTest, ARewardedAdAnswersTrueOnlyWhenItsRewardIsHandledBeforeItsClose)
 {
     const struct {
         const char* name;
-        double watchSeconds; // before the close button is pressed; the countdown is 5 s
+        double watchSeconds;    // before the close button is pressed; the countdown is 5 s
+        bool closeBeforeReward; // the platform raises the close first, the earned reward after it
         bool earned;
+        bool rewardLogged;
     } cases[] = {
-        {"watched to the end", 5.5, true},
-        {"closed early", 1.0, false},
+        {"watched to the end", 5.5, false, true, true},
+        {"watched to the end, the close handled first", 5.5, true, false, true},
+        {"closed early", 1.0, false, false, false},
     };
     for (const auto& c : cases) {
         Restart();
+        if (c.closeBeforeReward) ads->ScriptShow("rew-a", ShowPlan::CloseBeforeReward());
         StartGameplay();
         ASSERT_TRUE(manager->isRewardedAdAvailable()) << c.name;
         Answers answers;
         manager->showRewardedAd(answers.Callback());
         Play(c.watchSeconds);
+        EXPECT_EQ(answers.values, c.earned ? std::vector<bool>{true} : std::vector<bool>{})
+            << c.name << ": an earned reward answers before the close";
         ASSERT_TRUE(ads->CloseAd()) << c.name;
         Play(0.2);
-        EXPECT_EQ(answers.values, std::vector<bool>{c.earned}) << c.name;
+        EXPECT_EQ(answers.values, std::vector<bool>{c.earned}) << c.name << ": once, whatever comes after";
         EXPECT_EQ(answers.threads, std::vector<std::thread::id>{std::this_thread::get_id()}) << c.name;
-        EXPECT_EQ(Logged("QMT: Rewarded ad completed, reward: reward - 10"), c.earned) << c.name;
+        EXPECT_TRUE(Logged("QMT: Rewarded closed for rew-a")) << c.name;
+        EXPECT_EQ(Logged("QMT: Rewarded ad completed, reward: reward - 10"), c.rewardLogged) << c.name;
         EXPECT_FALSE(manager->IsRewardedFlowPending()) << c.name;
         Play(0.5);
-        EXPECT_EQ(LoadsOf("rew-a"), 2) << c.name << ": reloaded after the close either way";
+        EXPECT_EQ(LoadsOf("rew-a"), 2) << c.name << ": reloaded after the close either way, and only then";
+        EXPECT_EQ(answers.values, std::vector<bool>{c.earned}) << c.name;
+    }
+}
+
+TEST_F(AdmobManagerShowsTest, AShowThatThrowsEndsItsFlowAtOnceAndRetriesNothing)
+{
+    const struct {
+        bool rewarded;
+        const char* unit;
+        const char* warning;
+        bool answer;
+    } cases[] = {
+        {false, "int-a", "QMT: Interstitial show threw exception for int-a - the binding is gone", true},
+        {true, "rew-a", "QMT: Rewarded show threw exception for rew-a - the binding is gone", false},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        ads->ScriptShow(c.unit, ShowPlan::Throwing("the binding is gone"));
+        ads->ScriptShow(c.unit, {});
+        StartGameplay();
+        const auto show = [&](Answers& answers) {
+            if (c.rewarded) manager->showRewardedAd(answers.Callback());
+            else manager->showInterstitialAd(answers.Callback());
+        };
+        const AdPanelKind panel = c.rewarded ? AdPanelKind::Rewarded : AdPanelKind::Interstitial;
+        Answers answers;
+        show(answers);
+        EXPECT_EQ(answers.values, std::vector<bool>{c.answer}) << c.unit << ": inside the call";
+        EXPECT_TRUE(Logged(c.warning, engine::LogLevel::Warning)) << c.unit;
+        EXPECT_FALSE(manager->IsInterstitialFlowPending() || manager->IsRewardedFlowPending()) << c.unit;
+        Play(1);
+        EXPECT_FALSE(Shows(panel)) << c.unit;
+        EXPECT_EQ(LoadsOf(c.unit), 1) << c.unit << ": no reload";
+        EXPECT_EQ(answers.values, std::vector<bool>{c.answer}) << c.unit;
+
+        Answers next;
+        show(next);
+        Play(0.1);
+        EXPECT_TRUE(Shows(panel)) << c.unit << ": the ad was kept and the next request shows it";
+        EXPECT_TRUE(next.values.empty()) << c.unit;
+        ASSERT_TRUE(ads->CloseAd()) << c.unit;
+        Play(0.2);
+        EXPECT_EQ(next.values, std::vector<bool>{c.answer}) << c.unit << ": closed early";
     }
 }
 
@@ -244,6 +296,38 @@ TEST_F(AdmobManagerShowsTest, ACleanupThatDestroysTheAdOnScreenEndsItsFlow)
         EXPECT_EQ(answers.values, std::vector<bool>{c.answer}) << (c.rewarded ? "rewarded" : "interstitial");
         EXPECT_FALSE(manager->IsInterstitialFlowPending());
         EXPECT_FALSE(manager->IsRewardedFlowPending());
+    }
+}
+
+TEST_F(AdmobManagerShowsTest, ACleanupThatDestroysTheAppOpenAdOnScreenLetsTheNextOneShow)
+{
+    const struct {
+        const char* name;
+        std::function<void(AdmobManager&)> cleanUp;
+    } cases[] = {
+        {"a scene that wants no app-open ad", [](AdmobManager&) { EventManager::OnGameplaySceneShown.Raise(); }},
+        {"a teardown of every format", &AdmobManager::RequestHardAdTeardown},
+    };
+    for (const auto& c : cases) {
+        Restart();
+        services->units["appopen"] = {{"open-a", 0}};
+        StartedIn(EventManager::OnMainMenuSceneShown);
+        Play(0.8);
+        ASSERT_TRUE(manager->IsAppOpenShowing()) << c.name << ": the start-up show";
+
+        c.cleanUp(*manager);
+        Play(0.5);
+        ASSERT_FALSE(Shows(AdPanelKind::AppOpen)) << c.name;
+        EXPECT_FALSE(manager->IsAppOpenShowing()) << c.name;
+
+        manager->LoadAppOpenAd();
+        Play(0.2);
+        ads->NotifyAppState(sdk::ads::AppState::Background);
+        Play(0.1);
+        ads->NotifyAppState(sdk::ads::AppState::Foreground);
+        Play(0.2);
+        EXPECT_TRUE(Shows(AdPanelKind::AppOpen)) << c.name << ": a return to the foreground shows the new ad";
+        EXPECT_TRUE(manager->IsAppOpenShowing()) << c.name;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace sdk::ads {
@@ -198,26 +199,55 @@ TEST_F(ScriptedAdsTest, TheRewardIsPaidOnlyWhenTheCountdownEnds)
 {
     struct Case {
         const char* name;
-        double watchSeconds; // before the close
+        double watchSeconds;    // before the close
+        bool closeBeforeReward; // scripted for this show
         Strings expected;
     };
     const double countdown = ads->RewardedSeconds();
     const Case cases[] = {
-        {"watched to the end", countdown, {"reward reward 10", "closed"}},
-        {"closed a moment early", countdown - 0.05, {"closed"}},
-        {"closed at once", 0, {"closed"}},
+        {"watched to the end", countdown, false, {"reward reward 10", "closed"}},
+        {"closed a moment early", countdown - 0.05, false, {"closed"}},
+        {"closed at once", 0, false, {"closed"}},
+        {"watched to the end, the close raised first", countdown, true, {"closed", "reward reward 10"}},
+        {"closed a moment early, the close raised first", countdown - 0.05, true, {"closed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ads->ScriptShow("rewarded", c.closeBeforeReward ? ShowPlan::CloseBeforeReward() : ShowPlan{});
         const auto ad = LoadedRewarded();
         ad->Events().Closed.Add([this] { calls.Add("closed"); });
         ad->Show([this](const Reward& reward) { calls.Add("reward " + reward.type + " " + std::to_string(static_cast<int>(reward.amount))); });
         ads->Pump();
         ads->Pump(c.watchSeconds);
+        if (c.closeBeforeReward) {
+            EXPECT_TRUE(calls.Take().empty()) << "an earned reward waits for the close";
+        }
         ASSERT_TRUE(ads->CloseAd());
         ads->Pump(60); // nothing is paid after the close, however long
         EXPECT_EQ(calls.Take(), c.expected);
     }
+}
+
+TEST_F(ScriptedAdsTest, AShowScriptedToThrowShowsNothingAndTheNextShowGoesAhead)
+{
+    ads->ScriptShow("inter", ShowPlan::Throwing("the binding is gone"));
+    ads->ScriptShow("inter", {});
+    const auto ad = LoadedInterstitial();
+    Watch(*ad);
+    try {
+        ad->Show();
+        ADD_FAILURE() << "the show did not throw";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the binding is gone");
+    }
+    ads->Pump();
+    EXPECT_TRUE(calls.Take().empty());
+    EXPECT_TRUE(ads->Screen(1080, 1920).Empty());
+    EXPECT_TRUE(ad->CanShowAd());
+
+    ad->Show();
+    ads->Pump();
+    EXPECT_EQ(calls.Take(), (Strings{"opened", "impression", "paid USD"}));
 }
 
 TEST_F(ScriptedAdsTest, TheCountdownShowsOnScreenUntilTheRewardIsEarned)
