@@ -18,35 +18,23 @@
 //   Sessions five boots of the game into a fresh World, each played to its first fight and torn
 //            down: the live heap blocks after each teardown show what outlives a session.
 //
-// Heap allocations are counted by replacing the global operator new of this program.
+// Heap allocations are counted by the replaced global operator new of bench/support/HeapCount.cpp.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <new>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
-#include "bench/ButtonPress.h"
 #include "bench/StateHash.h"
+#include "bench/support/GameSession.h"
+#include "bench/support/HeapCount.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/Prefs.h"
-#include "engine/platform/Random.h"
-#include "engine/ui/UiSystem.h"
 #include "game/combat/EnemyAttack.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyMovement.h"
@@ -57,69 +45,11 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelController.h"
-#include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
-#include "game/scenes/GameplayScene.h"
 #include "game/scenes/SceneLayout.h"
 #include "game/squad/Player.h"
 #include "game/squad/PlayerHealth.h"
 #include "game/squad/SquadPlayerSpawner.h"
-
-// ---- heap accounting ----
-
-namespace {
-std::atomic<std::uint64_t> g_news{0};
-std::atomic<std::uint64_t> g_deletes{0};
-
-void* Allocate(std::size_t size)
-{
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    const auto align = static_cast<std::size_t>(alignment);
-    const std::size_t rounded = (std::max<std::size_t>(size, 1) + align - 1) / align * align;
-    if (void* p = std::aligned_alloc(align, rounded)) return p;
-    throw std::bad_alloc();
-}
-void Free(void* p) noexcept
-{
-    if (p == nullptr) return;
-    g_deletes.fetch_add(1, std::memory_order_relaxed);
-    std::free(p);
-}
-} // namespace
-
-// GCC flags malloc/free inside replaced operators once they are inlined into callers; the pairing
-// is the replacement itself.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return Allocate(size); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return Allocate(size); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -129,90 +59,11 @@ using game::LaneSlot;
 using game::LevelConfig;
 using game::LevelEventType;
 
-constexpr double Frame = 1.0 / 60.0;
+using bench::Frame;
+using bench::FramesIn;
+using bench::GameSession;
+
 constexpr std::uint32_t Seed = 7;
-int FramesIn(double seconds) { return static_cast<int>(seconds / Frame + 0.5); }
-
-// ---- the game, booted for one benchmark run ----
-
-// A fresh data folder, a quiet log (lines are counted, not printed), the seed, and the game booted
-// into a new World after `edit` has changed the freshly loaded records.
-class GameSession {
-public:
-    explicit GameSession(const std::function<void(game::ContentDatabase&)>& edit)
-    {
-        static int runs = 0;
-        _folder = std::filesystem::temp_directory_path() /
-                  ("squadlanes-bench-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
-        std::filesystem::remove_all(_folder);
-        std::filesystem::create_directories(_folder);
-        engine::SetDataFolder(_folder);
-        engine::Prefs::SetDefaultFile(_folder / engine::Prefs::DefaultFileName);
-        engine::Log::SetEchoToStderr(false);
-        _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view) {
-            if (level == engine::LogLevel::Warning) ++warnings;
-            if (level == engine::LogLevel::Error) ++errors;
-        });
-        engine::Random::Seed(Seed);
-        game::WeaponFireUtility::ResetFrameBudgets();
-        world = std::make_unique<engine::World>();
-        const game::BootResult boot = game::BootGame(*world, {{}, game::GameplaySceneName, {}});
-        ok = boot.ok;
-        error = boot.error;
-        // The scene is built at the first frame: records edited now are the ones it reads.
-        if (ok) edit(*game::GameContent::Current());
-    }
-    ~GameSession()
-    {
-        world.reset();
-        engine::Log::RemoveHook(_hook);
-        engine::Log::SetEchoToStderr(true);
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
-    GameSession(const GameSession&) = delete;
-    GameSession& operator=(const GameSession&) = delete;
-
-    void Step(int frames = 1) { world->StepFrames(frames, Frame); }
-    bool StepUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (int frame = FramesIn(seconds); frame > 0 && !done(); --frame) Step();
-        return done();
-    }
-
-    engine::GameObject* Widget(std::string_view name) const
-    {
-        return world->System<engine::UiSystem>().FindActiveObject(name);
-    }
-    // A finger on the button's centre, lifted on the next frame; false when it cannot be pressed.
-    bool Tap(std::string_view name)
-    {
-        if (!bench::PressButton(*world, name)) return false;
-        Step(2);
-        return true;
-    }
-    bool FightReady() const { return Widget("FightButton") != nullptr && Widget("LoadingPanel") == nullptr; }
-    std::vector<game::Player*> LivingMembers() const
-    {
-        std::vector<game::Player*> members;
-        const game::GameManager* root = game::GameManager::Instance();
-        if (root == nullptr || root->SquadSpawner() == nullptr) return members;
-        for (const engine::Ref<game::Player>& member : root->SquadSpawner()->ActivePlayers())
-            if (game::Player* p = member.Get(); p != nullptr && p->Health() != nullptr && !p->Health()->IsDead())
-                members.push_back(p);
-        return members;
-    }
-
-    std::unique_ptr<engine::World> world;
-    bool ok = false;
-    std::string error;
-    int warnings = 0;
-    int errors = 0;
-
-private:
-    std::filesystem::path _folder;
-    engine::Log::HookId _hook = 0;
-};
 
 std::size_t CountObjects(const engine::GameObject& object)
 {
@@ -402,11 +253,11 @@ struct FrameRecord {
     void Step(GameSession& game, VolleyWatch& volleys, game::ProjectileConfig* bullet)
     {
         volleys.firedThisFrame = false;
-        const std::uint64_t before = g_news.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench::HeapNews();
         const auto start = std::chrono::steady_clock::now();
         game.Step();
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const std::uint64_t made = g_news.load(std::memory_order_relaxed) - before;
+        const std::uint64_t made = bench::HeapNews() - before;
         allocations += made;
         framesAllocating += made > 0 ? 1 : 0;
         mostInAFrame = std::max(mostInAFrame, made);
@@ -447,7 +298,7 @@ void BM_Horde(benchmark::State& state)
 {
     const auto size = static_cast<int>(state.range(0));
     const auto budget = static_cast<int>(state.range(1));
-    GameSession game([&](game::ContentDatabase& content) {
+    GameSession game(Seed, [&](game::ContentDatabase& content) {
         content.Levels().At(0)->events = HordeEvents(size, RegisterHordeKinds("horde", 0));
         EditSquad(content, budget);
     });
@@ -505,7 +356,7 @@ void BM_HordeReplace(benchmark::State& state)
     const auto size = static_cast<int>(state.range(0));
     const auto budget = static_cast<int>(state.range(1));
     std::vector<AssetKey> kinds;
-    GameSession game([&](game::ContentDatabase& content) {
+    GameSession game(Seed, [&](game::ContentDatabase& content) {
         kinds = RegisterHordeKinds("replace", ReplaceHealth);
         // The first crowd arrives in three waves from the far end; replacements follow it.
         std::vector<LevelConfig::LevelEvent> events;
@@ -575,7 +426,7 @@ Sample TakeSample(const GameSession& game, game::ProjectileConfig* bullet)
     s.handles = static_cast<double>(game.world->System<engine::Assets>().OutstandingHandles());
     s.objects = static_cast<double>(CountObjects(*game.world));
     s.heapBlocks =
-        static_cast<double>(g_news.load(std::memory_order_relaxed) - g_deletes.load(std::memory_order_relaxed));
+        static_cast<double>(bench::HeapNews() - bench::HeapDeletes());
     s.idleProjectiles = static_cast<double>(projectiles != nullptr ? projectiles->IdleCount(bullet) : 0);
     return s;
 }
@@ -605,7 +456,7 @@ void ReportFlat(benchmark::State& state, const std::vector<Sample>& samples, con
 void BM_Churn(benchmark::State& state)
 {
     // Every level is the same, so a round won by chance goes on with the same fight.
-    GameSession game([](game::ContentDatabase& content) {
+    GameSession game(Seed, [](game::ContentDatabase& content) {
         for (int i = 0; i < content.Levels().Count(); ++i) content.Levels().At(i)->events = ChurnEvents();
     });
     if (!game.ok) return state.SkipWithError(game.error.c_str());
@@ -656,7 +507,7 @@ void BM_Sessions(benchmark::State& state)
     after.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         {
-            GameSession game([](game::ContentDatabase& content) {
+            GameSession game(Seed, [](game::ContentDatabase& content) {
                 for (int i = 0; i < content.Levels().Count(); ++i) content.Levels().At(i)->events = ChurnEvents();
             });
             if (!game.ok) return state.SkipWithError(game.error.c_str());
@@ -666,7 +517,7 @@ void BM_Sessions(benchmark::State& state)
             game.Step(FramesIn(4));
         }
         after.push_back(
-            static_cast<double>(g_news.load(std::memory_order_relaxed) - g_deletes.load(std::memory_order_relaxed)));
+            static_cast<double>(bench::HeapNews() - bench::HeapDeletes()));
     }
     if (after.size() < 2) return;
     state.counters["heapBlocksAfterFirst"] = after.front();

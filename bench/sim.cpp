@@ -18,90 +18,34 @@
 // (and peak) projectiles, clones and enemies, strikes and deaths per second, and a hash of the end
 // state that must be the same in every run and in the debug and release builds.
 //
-// Heap allocations are counted by replacing the global operator new of this program.
+// Heap allocations are counted by the replaced global operator new of bench/support/HeapCount.cpp;
+// SQUADLANES_BENCH_TRACE_ALLOCS=N writes a backtrace of the first N made in the measured frames.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
-#include "bench/ButtonPress.h"
 #include "bench/StateHash.h"
-#include "engine/core/World.h"
-#include "engine/platform/Files.h"
-#include "engine/platform/Log.h"
-#include "engine/platform/Prefs.h"
-#include "engine/platform/Random.h"
-#include "engine/ui/UiSystem.h"
+#include "bench/support/GameSession.h"
+#include "bench/support/HeapCount.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyPoolManager.h"
 #include "game/combat/ProjectilePoolManager.h"
 #include "game/combat/WeaponFireUtility.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
-#include "game/scenes/GameBoot.h"
 #include "game/scenes/GameContent.h"
-#include "game/scenes/GameplayScene.h"
 #include "game/squad/PlayerFormationManager.h"
 #include "game/squad/SquadPlayerDamageReceiver.h"
-
-// ---- heap accounting ----
-
-namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-
-void* CountedAllocation(std::size_t size, std::size_t alignment)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t bytes = std::max<std::size_t>(size, 1);
-    void* p = alignment <= alignof(std::max_align_t)
-                  ? std::malloc(bytes)
-                  : std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-    if (p == nullptr) throw std::bad_alloc();
-    return p;
-}
-} // namespace
-
-// GCC flags malloc/free inside replaced operators once they are inlined into callers; the pairing
-// is the replacement itself.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) { return CountedAllocation(n, 0); }
-void* operator new[](std::size_t n) { return CountedAllocation(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return CountedAllocation(n, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return CountedAllocation(n, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
-    try { return CountedAllocation(n, 0); } catch (...) { return nullptr; }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
-{
-    try { return CountedAllocation(n, 0); } catch (...) { return nullptr; }
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -110,11 +54,13 @@ using game::LanePowerupEntry;
 using game::LevelConfig;
 using game::LevelEventType;
 
-constexpr double Frame = 1.0 / 60.0;
+using bench::Frame;
+using bench::FramesIn;
+using bench::GameSession;
+
 constexpr std::uint32_t Seed = 11;
 constexpr int Crowd = 600;
 constexpr int Field = 300; // enemies the waves keep on the field
-int FramesIn(double seconds) { return static_cast<int>(seconds / Frame + 0.5); }
 
 // ---- the content ----
 
@@ -240,75 +186,24 @@ std::vector<LevelConfig::LevelEvent> StormLevel()
 
 // ---- the game ----
 
-class Session {
-public:
-    Session(std::vector<LevelConfig::LevelEvent> level, bool toughEnemies)
-    {
-        static int runs = 0;
-        _folder = std::filesystem::temp_directory_path() /
-                  ("squadlanes-sim-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
-        std::filesystem::remove_all(_folder);
-        std::filesystem::create_directories(_folder / "data");
-        engine::SetDataFolder(_folder / "data");
-        engine::Prefs::SetDefaultFile(_folder / "data" / engine::Prefs::DefaultFileName);
-        engine::Log::SetEchoToStderr(false);
-        _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view) {
-            if (level >= engine::LogLevel::Warning) ++warnings;
+// The crowd's content and `level` as level 1.
+GameSession Boot(std::vector<LevelConfig::LevelEvent> level, bool toughEnemies)
+{
+    return GameSession(
+        Seed, [&](game::ContentDatabase& content) { content.Levels().At(0)->events = std::move(level); },
+        [&](const std::filesystem::path& folder) {
+            std::string error;
+            WriteCrowdContent(folder, toughEnemies, error);
+            return error;
         });
-        engine::Random::Seed(Seed);
-        if (!WriteCrowdContent(_folder / "content", toughEnemies, error)) return;
-        world = std::make_unique<engine::World>();
-        // Straight into play: the main menu has no part in what is measured.
-        const game::BootResult boot = game::BootGame(*world, {_folder / "content", game::GameplaySceneName, {}});
-        if (!boot.ok) {
-            error = boot.error;
-            return;
-        }
-        // The scene is built at the first frame: the level edited now is the one it plays.
-        game::GameContent::Current()->Levels().At(0)->events = std::move(level);
-        ok = true;
-    }
-    ~Session()
-    {
-        world.reset();
-        engine::Log::RemoveHook(_hook);
-        engine::Log::SetEchoToStderr(true);
-        std::error_code ignored;
-        std::filesystem::remove_all(_folder, ignored);
-    }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+}
 
-    void Step() { world->StepFrames(1, Frame); }
-    bool StepUntil(const std::function<bool()>& done, double seconds)
-    {
-        for (int frame = FramesIn(seconds); frame > 0 && !done(); --frame) Step();
-        return done();
-    }
-    // A finger on the button's centre, lifted on the next frame; false when it cannot be pressed.
-    bool Tap(std::string_view name)
-    {
-        if (!bench::PressButton(*world, name)) return false;
-        Step();
-        Step();
-        return true;
-    }
-    game::PlayerFormationManager* Formation() const
-    {
-        const game::GameManager* root = game::GameManager::Instance();
-        engine::GameObject* squad = root != nullptr ? root->player.Get() : nullptr;
-        return squad != nullptr ? squad->GetComponent<game::PlayerFormationManager>() : nullptr;
-    }
-
-    std::unique_ptr<engine::World> world;
-    bool ok = false;
-    std::string error;
-    int warnings = 0;
-
-private:
-    std::filesystem::path _folder;
-    engine::Log::HookId _hook = 0;
-};
+game::PlayerFormationManager* Formation()
+{
+    const game::GameManager* root = game::GameManager::Instance();
+    engine::GameObject* squad = root != nullptr ? root->player.Get() : nullptr;
+    return squad != nullptr ? squad->GetComponent<game::PlayerFormationManager>() : nullptr;
+}
 
 // Strikes on the squad and enemy deaths, as the hub announces them, for as long as it lives.
 struct Tally {
@@ -350,21 +245,17 @@ std::uint64_t EndStateHash(const game::PlayerFormationManager& formation, std::i
 }
 
 // The fight started through its button; false, with the reason given to `state`, when it cannot be.
-bool StartFight(Session& game, benchmark::State& state)
+bool StartFight(GameSession& game, benchmark::State& state)
 {
     if (!game.ok) {
         state.SkipWithError(game.error.c_str());
         return false;
     }
-    const auto fightReady = [&] {
-        const auto& ui = game.world->System<engine::UiSystem>();
-        return ui.FindActiveObject("FightButton") != nullptr && ui.FindActiveObject("LoadingPanel") == nullptr;
-    };
-    if (!game.StepUntil(fightReady, 10) || !game.Tap("FightButton")) {
+    if (!game.StepUntil([&] { return game.FightReady(); }, 10) || !game.Tap("FightButton")) {
         state.SkipWithError("the fight could not be started");
         return false;
     }
-    if (game.Formation() == nullptr) {
+    if (Formation() == nullptr) {
         state.SkipWithError("the squad has no clone formation");
         return false;
     }
@@ -372,9 +263,9 @@ bool StartFight(Session& game, benchmark::State& state)
 }
 
 // Steps the measured frames, one an iteration, and reports what they cost and did.
-void Measure(benchmark::State& state, Session& game, game::ProjectileConfig* bullet)
+void Measure(benchmark::State& state, GameSession& game, game::ProjectileConfig* bullet)
 {
-    game::PlayerFormationManager& formation = *game.Formation();
+    game::PlayerFormationManager& formation = *Formation();
     game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
     game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
     Tally tally;
@@ -384,13 +275,14 @@ void Measure(benchmark::State& state, Session& game, game::ProjectileConfig* bul
     std::int64_t projectilesFired = 0;
     double liveProjectiles = 0, liveEnemies = 0, liveClones = 0;
     int peakProjectiles = 0;
-    const int warningsBefore = game.warnings;
+    const int warningsBefore = game.warnings + game.errors;
+    bench::TraceAllocations(bench::AllocationTraceFromEnvironment());
     for (auto _ : state) {
-        const std::uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = bench::HeapNews();
         const auto start = std::chrono::steady_clock::now();
         game.Step();
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const std::uint64_t made = g_allocations.load(std::memory_order_relaxed) - before;
+        const std::uint64_t made = bench::HeapNews() - before;
         allocations += made;
         framesAllocating += made > 0 ? 1 : 0;
         mostInAFrame = std::max(mostInAFrame, made);
@@ -401,6 +293,7 @@ void Measure(benchmark::State& state, Session& game, game::ProjectileConfig* bul
         liveEnemies += static_cast<double>(enemies->ActiveCount());
         liveClones += formation.CloneCount();
     }
+    bench::TraceAllocations(0);
 
     const auto frames = static_cast<double>(seconds.size());
     std::sort(seconds.begin(), seconds.end());
@@ -417,7 +310,7 @@ void Measure(benchmark::State& state, Session& game, game::ProjectileConfig* bul
     state.counters["liveClones"] = liveClones / frames;
     state.counters["strikesPerSecond"] = static_cast<double>(tally.strikes) / (frames * Frame);
     state.counters["deathsPerSecond"] = static_cast<double>(tally.deaths) / (frames * Frame);
-    state.counters["logWarnings"] = game.warnings - warningsBefore;
+    state.counters["logWarnings"] = game.warnings + game.errors - warningsBefore;
     bench::ReportHash(state, EndStateHash(formation, projectilesFired));
     if (game::GameManager::Instance() == nullptr || !game::GameManager::Instance()->IsFightActive())
         state.SkipWithError("the fight ended while it was measured");
@@ -425,9 +318,9 @@ void Measure(benchmark::State& state, Session& game, game::ProjectileConfig* bul
 
 void BM_Crowd(benchmark::State& state)
 {
-    Session game(CrowdLevel(), true);
+    GameSession game = Boot(CrowdLevel(), true);
     if (!StartFight(game, state)) return;
-    game::PlayerFormationManager* formation = game.Formation();
+    game::PlayerFormationManager* formation = Formation();
     // Strikes still run the whole routing, but none takes a clone: the crowd stays whole.
     if (auto* receiver = formation->gameObject().GetComponent<game::SquadPlayerDamageReceiver>()) {
         receiver->hitsPerClone = 1 << 30;
@@ -447,7 +340,7 @@ BENCHMARK(BM_Crowd)->Iterations(1200)->Unit(benchmark::kMillisecond);
 
 void BM_GateStorm(benchmark::State& state)
 {
-    Session game(StormLevel(), false);
+    GameSession game = Boot(StormLevel(), false);
     if (!StartFight(game, state)) return;
     game::WeaponConfig* shotgun = game::GameContent::Current()->Weapons().Find("shotgun");
     if (shotgun == nullptr) return state.SkipWithError("no shotgun in the content");
