@@ -4,17 +4,20 @@
 //
 //              Default Member Clone Projectile Enemy Pickup Gate
 //   Default       x      x      x       x        x     x     x
-//   Member               x      x       -        x     x     x
-//   Clone                       x       -        x     x     x
+//   Member               x      -       -        x     x     x
+//   Clone                       -       -        -     x     x
 //   Projectile                          -        x     x     x
 //   Enemy                                        -     x     x
 //   Pickup                                             x     x
 //   Gate                                                     x
 //
 // Projectiles never meet members, clones or each other, and enemies never meet enemies: the game
-// ignores those contacts by tag, so forming them is wasted work. Every pair a handler reacts to
-// still meets: projectiles with enemies, pickups, gates and scenery; members and clones with
-// pickups and gates; enemies with members. The tag checks stay where the handlers make them.
+// ignores those contacts by tag, so forming them is wasted work. Clones meet only scenery,
+// pickups and gates: no handler reacts to a clone touching a soldier, another clone or an enemy,
+// and a crowd of hundreds in close rows would form thousands of such contacts a frame. Every pair
+// a handler reacts to still meets: projectiles with enemies, pickups, gates and scenery; members
+// and clones with pickups and gates; enemies with members. The tag checks stay where the handlers
+// make them.
 
 namespace engine {
 class PhysicsWorld;
