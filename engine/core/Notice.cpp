@@ -34,22 +34,6 @@ void WaitOutMainThreadReads() noexcept
     noticeReadWaiters.fetch_sub(1, std::memory_order_seq_cst);
 }
 
-// Frees `list`, which is no longer published, once no raise can be reading it.
-void Retire(NoticeList* list) noexcept
-{
-    if (list == nullptr) return;
-    g_awaitingFree.fetch_add(1, std::memory_order_relaxed);
-    if (!IsMainThread()) {
-        WaitOutMainThreadReads();
-        Free(list);
-    } else if (noticeReadDepth.load(std::memory_order_relaxed) == 0) {
-        Free(list);
-    } else {
-        list->nextRetired = noticeRetiredInRead;
-        noticeRetiredInRead = list;
-    }
-}
-
 } // namespace
 
 void EndOutermostNoticeRead() noexcept
@@ -80,15 +64,46 @@ NoticeCore::~NoticeCore()
         std::lock_guard lock(_writers);
         list = _list.exchange(nullptr, std::memory_order_seq_cst);
     }
-    Retire(list);
+    Retire(list); // it may become the spare, freed below
+    std::lock_guard lock(_writers);
+    delete std::exchange(_spare, nullptr);
+}
+
+NoticeList* NoticeCore::TakeList()
+{
+    if (_spare == nullptr) return new NoticeList;
+    NoticeList* list = std::exchange(_spare, nullptr);
+    list->entries.clear();
+    return list;
+}
+
+void NoticeCore::Retire(NoticeList* list) noexcept
+{
+    if (list == nullptr) return;
+    g_awaitingFree.fetch_add(1, std::memory_order_relaxed);
+    if (IsMainThread() && noticeReadDepth.load(std::memory_order_relaxed) != 0) {
+        list->nextRetired = noticeRetiredInRead;
+        noticeRetiredInRead = list;
+        return;
+    }
+    if (!IsMainThread()) WaitOutMainThreadReads();
+    {
+        std::lock_guard lock(_writers);
+        if (_spare == nullptr) {
+            _spare = list;
+            g_awaitingFree.fetch_sub(1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    Free(list);
 }
 
 void NoticeCore::Add(NoticeEntry entry)
 {
-    auto fresh = std::make_unique<NoticeList>();
     NoticeList* replaced = nullptr;
     {
         std::lock_guard lock(_writers);
+        std::unique_ptr<NoticeList> fresh(TakeList());
         replaced = _list.load(std::memory_order_relaxed);
         if (replaced) {
             fresh->entries.reserve(replaced->entries.size() + 1);
@@ -112,7 +127,7 @@ void NoticeCore::Remove(NoticeEntry entry)
         if (last == entries.rend()) return;
         NoticeList* next = nullptr; // removing the only handler publishes the empty list
         if (entries.size() > 1) {
-            auto fresh = std::make_unique<NoticeList>();
+            std::unique_ptr<NoticeList> fresh(TakeList());
             const auto at = entries.begin() + (std::distance(last, entries.rend()) - 1);
             fresh->entries.reserve(entries.size() - 1);
             fresh->entries.insert(fresh->entries.end(), entries.begin(), at);

@@ -12,10 +12,10 @@
 //
 // Design note
 // - The handler list is immutable once published through one atomic pointer (nullptr = empty).
-//   Add and Remove take the notice's own lock, copy the published list into a new one (appended,
-//   or without the LAST equal callback) and publish it. They may run on any thread; the writers of
-//   one notice wait for each other only for the length of one copy, and never for a raise while
-//   they hold the lock.
+//   Add and Remove take the notice's own lock, copy the published list into a new one or the
+//   spare (appended, or without the LAST equal callback) and publish it. They may run on any
+//   thread; the writers of one notice wait for each other only for the length of one copy, and
+//   never for a raise while they hold the lock.
 // - Raise and HandlerCount belong to the main thread, which every build checks: elsewhere they log
 //   an error and do nothing (no handler is called; the count is 0). A raise marks a read in
 //   progress (the main thread's read depth), loads the pointer once and calls that list; it
@@ -31,8 +31,12 @@
 //   may be freed. Lists awaiting their free are bounded whatever other threads do: one per thread
 //   inside Add or Remove, plus those replaced by handlers during the main thread's raise.
 // - Because of that wait, a handler must never wait for a thread that may be inside Add or Remove.
+// - A writer that may free the list it replaced at once keeps it instead as the notice's one
+//   spare, and the next writer fills the spare (its storage kept) rather than a new list: handlers
+//   that come and go with pooled objects, frame after frame, allocate nothing once the lists have
+//   grown to their size. No raise can be reading a list kept as the spare.
 // - A Notice frees its published list the same way when it is destroyed (static notices: at
-//   process exit), so nothing is left for the leak checker.
+//   process exit), and its spare with it, so nothing is left for the leak checker.
 
 #include "engine/platform/MainThread.h"
 
@@ -74,8 +78,15 @@ public:
     const NoticeList* Load() const noexcept { return _list.load(std::memory_order_seq_cst); }
 
 private:
+    // An empty list to fill: the spare, or a new one. Under the lock.
+    NoticeList* TakeList();
+    // Frees `list`, no longer published, once no raise can be reading it; when that is at once,
+    // keeps it as the spare if there is none.
+    void Retire(NoticeList* list) noexcept;
+
     std::mutex _writers;
     std::atomic<NoticeList*> _list{nullptr}; // owned
+    NoticeList* _spare = nullptr;            // owned, under the lock; read by no raise
 };
 
 inline std::atomic<int> noticeReadDepth{0};     // reads in progress; written by the main thread only

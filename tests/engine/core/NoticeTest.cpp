@@ -108,6 +108,42 @@ TEST_F(NoticeTest, RemovingWhatIsNotThereChangesNothing)
     EXPECT_TRUE(RaiseAndTake(notice, 5).empty());
 }
 
+// Replaced lists are refilled for later edits: each must hold what is published now and nothing
+// of what it held before, also after the notice went empty.
+TEST_F(NoticeTest, EveryEditPublishesExactlyTheCurrentHandlers)
+{
+    Notice<int> notice;
+    enum class Op { Add, Remove };
+    struct Step {
+        Op op;
+        Listener* who;
+        Log heard;
+    };
+    const Step steps[] = {
+        {Op::Add, &a, {"a0"}},
+        {Op::Add, &b, {"a1", "b1"}},
+        {Op::Add, &c, {"a2", "b2", "c2"}},
+        {Op::Remove, &b, {"a3", "c3"}},
+        {Op::Add, &b, {"a4", "c4", "b4"}},
+        {Op::Remove, &a, {"c5", "b5"}},
+        {Op::Remove, &c, {"b6"}},
+        {Op::Remove, &b, {}},
+        {Op::Add, &c, {"c8"}},
+        {Op::Add, &a, {"c9", "a9"}},
+    };
+    int value = 0;
+    for (const Step& step : steps) {
+        if (step.op == Op::Add) notice.Add<&Listener::Heard>(step.who);
+        else notice.Remove<&Listener::Heard>(step.who);
+        EXPECT_EQ(RaiseAndTake(notice, value), step.heard) << "after step " << value;
+        ++value;
+    }
+    notice.Remove<&Listener::Heard>(&a);
+    notice.Remove<&Listener::Heard>(&c);
+    EXPECT_EQ(notice.HandlerCount(), 0u);
+    EXPECT_EQ(engine::RetiredNoticeListCount(), 0u);
+}
+
 TEST_F(NoticeTest, FreeFunctionsConstMethodsAndRawPairsAreHandlersToo)
 {
     Notice<int> notice;
