@@ -6,9 +6,9 @@
 
 namespace game {
 
-void ProjectileVfx::Configure(std::string key, ReleaseCallback releaseCallback)
+void ProjectileVfx::Configure(std::string_view key, ReleaseCallback releaseCallback)
 {
-    _poolKey = std::move(key);
+    _poolKey.assign(key);
     _releaseCallback = std::move(releaseCallback);
 }
 

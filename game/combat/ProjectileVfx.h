@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
@@ -17,8 +18,9 @@ class ProjectileVfx : public engine::Component {
 public:
     using ReleaseCallback = std::function<void(ProjectileVfx&)>;
 
-    // Sets the pool key and how the effect hands itself back (nothing when empty).
-    void Configure(std::string key, ReleaseCallback releaseCallback);
+    // Sets the pool key and how the effect hands itself back (nothing when empty). The key is
+    // copied into the effect's own text, which keeps its storage from one use to the next.
+    void Configure(std::string_view key, ReleaseCallback releaseCallback);
     // Shows the effect and, for a lifetime above 0 game seconds, hands it back once that has
     // passed; 0 or less shows it until someone else takes it away. An effect that cannot be shown
     // (its object inactive in the scene) is handed back at once.
