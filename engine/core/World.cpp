@@ -123,9 +123,16 @@ void World::RefreshActivation(GameObject& o)
 {
     if (_buildDepth > 0) return;
     for (std::size_t i = 0; i < o._components.size(); ++i) RefreshComponent(*o._components[i]);
-    auto children = o._transform._children; // a handler may reparent
-    for (Transform* child : children)
+    // A handler may reparent, so the children are walked as they were, from a snapshot on a
+    // stack that keeps its storage: activating pooled objects allocates nothing.
+    const std::size_t first = _activationChildren.size();
+    _activationChildren.insert(_activationChildren.end(), o._transform._children.begin(), o._transform._children.end());
+    const std::size_t end = _activationChildren.size();
+    for (std::size_t i = first; i < end; ++i) {
+        Transform* child = _activationChildren[i];
         if (child->_parent == &o._transform) RefreshActivation(child->gameObject());
+    }
+    _activationChildren.resize(first);
 }
 
 void World::RefreshComponent(Component& c)

@@ -176,6 +176,7 @@ private:
     SceneManager _scenes{*this};
     int _buildDepth = 0;
     std::vector<GameObject*> _built;
+    std::vector<Transform*> _activationChildren; // RefreshActivation's snapshots, nested calls stacked
     bool _quitRequested = false;
     bool _tearingDown = false;
 };
