@@ -34,6 +34,13 @@ void WaitOutMainThreadReads() noexcept
     noticeReadWaiters.fetch_sub(1, std::memory_order_seq_cst);
 }
 
+// Room for `size` entries; a refilled spare grows by doubling, so lists that climb one handler at
+// a time (a field of enemies filling up) reallocate only now and then.
+void Reserve(std::vector<NoticeEntry>& entries, std::size_t size)
+{
+    if (entries.capacity() < size) entries.reserve(std::max(size, entries.capacity() * 2));
+}
+
 } // namespace
 
 void EndOutermostNoticeRead() noexcept
@@ -106,7 +113,7 @@ void NoticeCore::Add(NoticeEntry entry)
         std::unique_ptr<NoticeList> fresh(TakeList());
         replaced = _list.load(std::memory_order_relaxed);
         if (replaced) {
-            fresh->entries.reserve(replaced->entries.size() + 1);
+            Reserve(fresh->entries, replaced->entries.size() + 1);
             fresh->entries.assign(replaced->entries.begin(), replaced->entries.end());
         }
         fresh->entries.push_back(entry);
@@ -129,7 +136,7 @@ void NoticeCore::Remove(NoticeEntry entry)
         if (entries.size() > 1) {
             std::unique_ptr<NoticeList> fresh(TakeList());
             const auto at = entries.begin() + (std::distance(last, entries.rend()) - 1);
-            fresh->entries.reserve(entries.size() - 1);
+            Reserve(fresh->entries, entries.size() - 1);
             fresh->entries.insert(fresh->entries.end(), entries.begin(), at);
             fresh->entries.insert(fresh->entries.end(), at + 1, entries.end());
             next = fresh.release();
