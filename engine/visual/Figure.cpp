@@ -25,7 +25,8 @@ int NextPhaseSeed()
 void FigureAnimatorReader::Resolve(const Animator& animator)
 {
     _controller = animator.runtimeAnimatorController().get();
-    _stateKnown = false;
+    _knownStateCount = 0; // names hash apart only within one controller
+    _nextKnownState = 0;
     auto find = [&](std::string_view name) {
         Parameter p;
         p.hash = Animator::StringToHash(name);
@@ -91,13 +92,22 @@ FigureMotion FigureAnimatorReader::Update(const Animator* animator, float deltaS
     }
     params.actionTime = _parameterActionTime;
     const AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
-    // A state's name hash stands for its name within one controller.
-    if (state.nameHash != _stateHash || !_stateKnown) {
-        _stateHash = state.nameHash;
-        _stateKind = KindOfState(state.name);
-        _stateKnown = true;
+    return MotionFromState(state, KindOf(state), params);
+}
+
+const FigureStateKind& FigureAnimatorReader::KindOf(const AnimatorStateInfo& state)
+{
+    for (std::size_t i = 0; i < _knownStateCount; ++i)
+        if (_knownStates[i].hash == state.nameHash) return _knownStates[i].kind;
+    std::size_t slot = _knownStateCount;
+    if (slot < KnownStateCount) {
+        ++_knownStateCount;
+    } else {
+        slot = _nextKnownState;
+        _nextKnownState = (_nextKnownState + 1) % KnownStateCount;
     }
-    return MotionFromState(state, _stateKind, params);
+    _knownStates[slot] = {state.nameHash, KindOfState(state.name)};
+    return _knownStates[slot].kind;
 }
 
 // ---- figure ----

@@ -8,6 +8,9 @@
 // such states, by the parameters "Die", "Victory", "Attack", "Run" (trigger or bool), "Fire"
 // (trigger: a shot each time it goes on) and "Strafe" (float). Figures run on game time.
 
+#include <array>
+#include <cstddef>
+
 #include "engine/core/Ref.h"
 #include "engine/visual/FigurePose.h"
 #include "engine/visual/Renderer.h"
@@ -38,10 +41,17 @@ private:
     float _fireTime = -1;
     FigureAction _parameterAction = FigureAction::Idle;
     float _parameterActionTime = 0;
-    // The kind of the state last read, kept until the state or the controller changes.
-    int _stateHash = 0;
-    bool _stateKnown = false;
-    FigureStateKind _stateKind;
+    // The kinds of the states met so far, by name hash, until the controller changes: a figure
+    // that goes back and forth between a few states (a volley's fire and idle) reads each name once.
+    struct KnownState {
+        int hash = 0;
+        FigureStateKind kind;
+    };
+    static constexpr std::size_t KnownStateCount = 8;
+    const FigureStateKind& KindOf(const AnimatorStateInfo& state);
+    std::array<KnownState, KnownStateCount> _knownStates{};
+    std::size_t _knownStateCount = 0;
+    std::size_t _nextKnownState = 0; // the entry a new state replaces once all are taken
 };
 
 class Figure : public Renderer {

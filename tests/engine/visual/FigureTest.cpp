@@ -120,6 +120,31 @@ TEST_F(FigureTest, EachShotShowsARecoil)
     EXPECT_LT(bare.Motion().fireTime, 0.0f) << "an old shot is forgotten";
 }
 
+// A figure remembers the kinds of the states it has met; coming back to one, also after more states
+// than it keeps have passed, reads that state's own action, never the one read last.
+TEST_F(FigureTest, EveryStateReadsAsItsOwnActionWhenTheFigureComesBack)
+{
+    struct Case {
+        const char* state;
+        FigureAction action;
+    };
+    const Case states[] = {
+        {"Idle", FigureAction::Idle},   {"Walk", FigureAction::Run},     {"Death", FigureAction::Die},
+        {"Cheer", FigureAction::Victory}, {"Punch", FigureAction::Attack}, {"Rest", FigureAction::Idle},
+        {"Sprint", FigureAction::Run},  {"Bite", FigureAction::Attack},  {"Dance", FigureAction::Victory},
+        {"Dead", FigureAction::Die},
+    };
+    AnimatorController::Builder builder("Many");
+    for (const Case& c : states) builder.State(c.state, {c.state, 1.0f, true});
+    Figure& f = MakeFigure(builder.Build());
+    const int order[] = {0, 1, 0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 0, 9, 1, 8, 2, 7, 3, 6, 4, 5, 0};
+    for (const int i : order) {
+        AnimatorOf(f).Play(states[i].state, 0);
+        Step();
+        EXPECT_EQ(f.Motion().action, states[i].action) << states[i].state;
+    }
+}
+
 TEST_F(FigureTest, ReadsTheStrafe)
 {
     Figure& f = MakeFigure(FullController());
