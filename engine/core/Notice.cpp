@@ -71,15 +71,15 @@ NoticeCore::~NoticeCore()
         std::lock_guard lock(_writers);
         list = _list.exchange(nullptr, std::memory_order_seq_cst);
     }
-    Retire(list); // it may become the spare, freed below
+    Retire(list); // it may become a spare, freed below
     std::lock_guard lock(_writers);
-    delete std::exchange(_spare, nullptr);
+    while (_spareCount > 0) delete _spares[--_spareCount];
 }
 
 NoticeList* NoticeCore::TakeList()
 {
-    if (_spare == nullptr) return new NoticeList;
-    NoticeList* list = std::exchange(_spare, nullptr);
+    if (_spareCount == 0) return new NoticeList;
+    NoticeList* list = _spares[--_spareCount];
     list->entries.clear();
     return list;
 }
@@ -96,8 +96,8 @@ void NoticeCore::Retire(NoticeList* list) noexcept
     if (!IsMainThread()) WaitOutMainThreadReads();
     {
         std::lock_guard lock(_writers);
-        if (_spare == nullptr) {
-            _spare = list;
+        if (_spareCount < _spares.size()) {
+            _spares[_spareCount++] = list;
             g_awaitingFree.fetch_sub(1, std::memory_order_relaxed);
             return;
         }

@@ -31,15 +31,16 @@
 //   may be freed. Lists awaiting their free are bounded whatever other threads do: one per thread
 //   inside Add or Remove, plus those replaced by handlers during the main thread's raise.
 // - Because of that wait, a handler must never wait for a thread that may be inside Add or Remove.
-// - A writer that may free the list it replaced at once keeps it instead as the notice's one
-//   spare, and the next writer fills the spare (its storage kept) rather than a new list: handlers
+// - A writer that may free the list it replaced at once keeps it instead as one of the notice's
+//   two spares, and a later writer fills a spare (its storage kept) rather than a new list: handlers
 //   that come and go with pooled objects, frame after frame, allocate nothing once the lists have
-//   grown to their size. No raise can be reading a list kept as the spare.
+//   grown to their size. No raise can be reading a list kept as a spare.
 // - A Notice frees its published list the same way when it is destroyed (static notices: at
 //   process exit), and its spare with it, so nothing is left for the leak checker.
 
 #include "engine/platform/MainThread.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -78,15 +79,18 @@ public:
     const NoticeList* Load() const noexcept { return _list.load(std::memory_order_seq_cst); }
 
 private:
-    // An empty list to fill: the spare, or a new one. Under the lock.
+    // An empty list to fill: a spare, or a new one. Under the lock.
     NoticeList* TakeList();
     // Frees `list`, no longer published, once no raise can be reading it; when that is at once,
-    // keeps it as the spare if there is none.
+    // keeps it as a spare if there is room.
     void Retire(NoticeList* list) noexcept;
 
     std::mutex _writers;
     std::atomic<NoticeList*> _list{nullptr}; // owned
-    NoticeList* _spare = nullptr;            // owned, under the lock; read by no raise
+    // Owned, under the lock, read by no raise. Two, since a notice emptied one handler at a time
+    // and filled again (2, 1, 0, 1, 2) replaces two lists in a row.
+    std::array<NoticeList*, 2> _spares{};
+    std::size_t _spareCount = 0;
 };
 
 inline std::atomic<int> noticeReadDepth{0};     // reads in progress; written by the main thread only
