@@ -6,10 +6,11 @@
 //              one-hit static clone gates of +100. Every clone fires the squad's gun on every volley,
 //              through two bullet gates of x2 standing in series in a lane, against enemies of the
 //              game's own kinds that march from groups and waves, strike the squad, die under its
-//              fire and to a bomb shot down every second, and are replaced by the waves that follow,
-//              about 300 on the field at a time. Members are made too tough to fall and every strike
-//              is counted against the clones without taking one, so the crowd stays at 600 while it
-//              is measured.
+//              fire and to a bomb shot down every second, and are replaced by the waves that follow:
+//              over 300 on the field while the first groups are still out, about 210 once the field
+//              has settled, when the pools have made no enemy for 5 s and the frames are measured.
+//              Members are made too tough to fall and every strike is counted against the clones
+//              without taking one, so the crowd stays at 600 while it is measured.
 //   GateStorm  one bullet gate of x5 in front of the shotgun of a squad without clones, against
 //              waves of the shipped enemies: the projectiles in flight stay bounded by the
 //              per-frame limits and the pool.
@@ -154,8 +155,9 @@ LevelConfig::LevelEvent Enemies(LevelEventType kind, game::LaneId lane, int coun
 }
 
 // The clone gates and the two bullet gates, the first field of enemies in groups on the three
-// lanes, then for longer than any run a bomb and a wave of 25 every second: what dies
-// is replaced by what the waves bring.
+// lanes, then for longer than any run a bomb and a wave of 30 every second: what dies is replaced
+// by what the waves bring, and the field settles at about 210 (more a second and it outgrows the
+// crowd's fire).
 std::vector<LevelConfig::LevelEvent> CrowdLevel()
 {
     using game::LaneId;
@@ -167,7 +169,7 @@ std::vector<LevelConfig::LevelEvent> CrowdLevel()
     const LaneId lanes[] = {LaneId::Left, LaneId::Center, LaneId::Right};
     for (int second = 0; second < 400; ++second) {
         events.push_back(Bomb(lanes[second % 3], 1.0f));
-        events.push_back(Enemies(LevelEventType::EnemyWave, lanes[(second + 1) % 3], 25, 0.0f));
+        events.push_back(Enemies(LevelEventType::EnemyWave, lanes[(second + 1) % 3], 30, 0.0f));
     }
     return events;
 }
@@ -262,6 +264,21 @@ bool StartFight(GameSession& game, benchmark::State& state)
     return true;
 }
 
+// Steps on until the enemy pool has made no enemy for `quietS` seconds (the field is at its
+// high-water mark), for at most `limitS`; the seconds stepped.
+double SettlePools(GameSession& game, double quietS, double limitS)
+{
+    const game::EnemyPoolManager* pool = game::EnemyPoolManager::Instance();
+    std::size_t made = pool->TrackedCount();
+    int quiet = 0, stepped = 0;
+    for (; quiet < FramesIn(quietS) && stepped < FramesIn(limitS); ++stepped) {
+        game.Step();
+        quiet = pool->TrackedCount() == made ? quiet + 1 : 0;
+        made = pool->TrackedCount();
+    }
+    return stepped * Frame;
+}
+
 // Steps the measured frames, one an iteration, and reports what they cost and did.
 void Measure(benchmark::State& state, GameSession& game, game::ProjectileConfig* bullet)
 {
@@ -332,8 +349,9 @@ void BM_Crowd(benchmark::State& state)
     if (!game.StepUntil([&] { return formation->CloneCount() == Crowd; }, 90))
         return state.SkipWithError(("the gates raised " + std::to_string(formation->CloneCount()) + " clones").c_str());
     game.StepUntil([&] { return game::EnemyPoolManager::Instance()->ActiveCount() >= std::size_t{Field}; }, 30);
-    game.StepUntil([] { return false; }, 10); // the pools grow to what the fight needs
+    const double settled = SettlePools(game, 5, 120);
     Measure(state, game, game::GameContent::Current()->Weapons().Find("pistol")->projectileConfig);
+    state.counters["settleS"] = settled;
 }
 // 20 s of game time: one run of fixed length, so every run plays the same fight.
 BENCHMARK(BM_Crowd)->Iterations(1200)->Unit(benchmark::kMillisecond);
