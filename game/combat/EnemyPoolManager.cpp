@@ -144,9 +144,8 @@ engine::GameObject* EnemyPoolManager::SpawnFromReference(const engine::AssetKey&
         engine::Log::Warning("EnemyPoolManager attempted to spawn with an invalid reference.");
         return nullptr;
     }
-    while (!entry->Inactive.empty()) {
-        const engine::Ref<engine::GameObject> next = entry->Inactive.front();
-        entry->Inactive.pop_front();
+    while (!entry->Inactive.Empty()) {
+        const engine::Ref<engine::GameObject> next = entry->Inactive.PopFront();
         engine::GameObject* enemy = next.Get();
         if (enemy == nullptr || enemy->IsBeingDestroyed() || _queuedForRelease.contains(IdOf(next))) continue;
         enemy->transform().SetPositionAndRotation(position, rotation);
@@ -205,7 +204,7 @@ engine::GameObject* EnemyPoolManager::HandleCreationResult(engine::InstantiateHa
         return enemy;
     }
     enemy->SetActive(false);
-    if (auto pool = _pools.find(key); pool != _pools.end()) pool->second.Inactive.emplace_back(enemy);
+    if (auto pool = _pools.find(key); pool != _pools.end()) pool->second.Inactive.PushBack(engine::Ref<engine::GameObject>(enemy));
     return nullptr;
 }
 
@@ -244,10 +243,11 @@ void EnemyPoolManager::ReleaseEnemy(engine::GameObject* enemy)
         _origins.erase(origin); // stays inactive under the pool, outside every queue
         return;
     }
-    std::deque<engine::Ref<engine::GameObject>>& queue = pool->second.Inactive;
+    RingQueue<engine::Ref<engine::GameObject>>& queue = pool->second.Inactive;
     // A second release of the same enemy must not queue it twice: it would be handed out twice.
-    if (std::none_of(queue.begin(), queue.end(), [id](const engine::Ref<engine::GameObject>& e) { return IdOf(e) == id; }))
-        queue.emplace_back(enemy);
+    for (std::size_t i = 0; i < queue.Size(); ++i)
+        if (IdOf(queue.At(i)) == id) return;
+    queue.PushBack(engine::Ref<engine::GameObject>(enemy));
 }
 
 void EnemyPoolManager::RemoveActive(ObjectId id)
@@ -284,7 +284,7 @@ bool EnemyPoolManager::IsLeftOver(const engine::Ref<engine::GameObject>& enemy) 
 std::size_t EnemyPoolManager::InactiveCount(const engine::AssetKey& reference) const
 {
     auto pool = _pools.find(reference.key);
-    return pool == _pools.end() ? 0 : pool->second.Inactive.size();
+    return pool == _pools.end() ? 0 : pool->second.Inactive.Size();
 }
 
 // ---- prewarm ----
@@ -352,7 +352,7 @@ void EnemyPoolManager::EnqueueStagedRelease(const engine::Ref<engine::GameObject
     if (_queuedForRelease.contains(id)) return;
     if (auto origin = _origins.find(id); origin != _origins.end())
         if (auto pool = _pools.find(origin->second.key); pool != _pools.end())
-            std::erase_if(pool->second.Inactive, [id](const engine::Ref<engine::GameObject>& e) { return IdOf(e) == id; });
+            pool->second.Inactive.RemoveUnless([id](const engine::Ref<engine::GameObject>& e) { return IdOf(e) != id; });
     RemoveActive(id);
     _queuedForRelease.insert(id);
     _stagedReleaseQueue.push_back(enemy);
@@ -399,16 +399,17 @@ void EnemyPoolManager::TrimInactivePoolStaged(int32_t retain)
     const std::size_t keep = static_cast<std::size_t>(std::max(0, retain));
     std::vector<engine::Ref<engine::GameObject>> surplus;
     for (auto& [key, entry] : _pools) {
-        if (entry.Inactive.empty()) continue;
-        std::deque<engine::Ref<engine::GameObject>> queue = std::move(entry.Inactive);
-        entry.Inactive.clear();
-        for (const engine::Ref<engine::GameObject>& pooled : queue) {
+        std::size_t kept = 0;
+        for (std::size_t i = entry.Inactive.Size(); i > 0; --i) {
+            engine::Ref<engine::GameObject> pooled = entry.Inactive.PopFront();
             const engine::GameObject* enemy = pooled.Get();
             if (enemy == nullptr || enemy->IsBeingDestroyed() || _queuedForRelease.contains(IdOf(pooled))) continue;
-            if (entry.Inactive.size() < keep)
-                entry.Inactive.push_back(pooled);
-            else
-                surplus.push_back(pooled);
+            if (kept < keep) {
+                entry.Inactive.PushBack(std::move(pooled));
+                ++kept;
+            } else {
+                surplus.push_back(std::move(pooled));
+            }
         }
     }
     for (const engine::Ref<engine::GameObject>& enemy : surplus) EnqueueStagedRelease(enemy);

@@ -32,6 +32,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/combat/RingQueue.h"
 #include "game/core/IEnemyPool.h"
 
 namespace game {
@@ -47,7 +48,7 @@ public:
     struct PoolEntry {
         std::string Key;                                 // the template's key text
         engine::AssetKey Reference;                      // the template the entry's enemies come from
-        std::deque<engine::Ref<engine::GameObject>> Inactive; // pooled, inactive, first in first out
+        RingQueue<engine::Ref<engine::GameObject>> Inactive; // pooled, inactive, first in first out
     };
 
     // ---- settings ----
