@@ -86,6 +86,11 @@ bool WriteCrowdContent(const std::filesystem::path& folder, bool toughEnemies, s
     std::vector<Edit> edits{{"\"maxClones\": 30", "\"maxClones\": 600"},
                             {"\"clonesPerRow\": 5", "\"clonesPerRow\": 30"},
                             {"\"maxFormationDepth\": 2.5", "\"maxFormationDepth\": 12"},
+                            // the shipped packing is for 30 clones; 600 keep the wider rows
+                            {"\"rowSpacingX\": 0.6", "\"rowSpacingX\": 0.75"},
+                            {"\"rowSpacingZ\": 0.5", "\"rowSpacingZ\": 0.8"},
+                            {"\"rowBackOffset\": 0.8", "\"rowBackOffset\": 1.1"},
+                            {"\"maxFormationHalfWidth\": 1.2", "\"maxFormationHalfWidth\": 2.0"},
                             {"\"health\": 100,", "\"health\": 100000,"}};
     if (toughEnemies)
         edits.insert(edits.end(), {{"\"health\": 20,", "\"health\": 1500,"},
