@@ -34,6 +34,13 @@ protected:
         return t != LevelEventType::PowerupLane && t != LevelEventType::EnemyGroup && t != LevelEventType::EnemyWave;
     }
 
+    // The game accepts a static Subtract or Divide gate but it shows no label and does nothing when
+    // shot, so a shipped level must not place one.
+    static bool GateDoesSomething(FormationOperation op)
+    {
+        return op == FormationOperation::Add || op == FormationOperation::Multiply;
+    }
+
     static inline std::unique_ptr<ContentLoadResult> _result;
 };
 
@@ -80,6 +87,10 @@ TEST_F(ContentSampleTest, EveryLevelIsPlayableAndEndsWithEnemies)
             case LevelEventType::BulletPowerup: EXPECT_NE(e.bulletProjectileConfig, nullptr) << name; break;
             case LevelEventType::AddPlayerPowerup: EXPECT_FALSE(e.addPlayerId.empty()) << name; break;
             case LevelEventType::PowerupLane: EXPECT_FALSE(e.lanePowerups.empty()) << name; break;
+            case LevelEventType::ClonePowerupStatic:
+                EXPECT_TRUE(GateDoesSomething(e.staticCloneOperation))
+                    << name << " places a static " << ToString(e.staticCloneOperation) << " gate";
+                break;
             default: break;
             }
             for (const LanePowerupEntry& entry : e.lanePowerups) {
@@ -88,6 +99,11 @@ TEST_F(ContentSampleTest, EveryLevelIsPlayableAndEndsWithEnemies)
                 case LevelEventType::WeaponPowerup: EXPECT_NE(entry.weaponConfig, nullptr) << name; break;
                 case LevelEventType::BulletPowerup: EXPECT_NE(entry.bulletProjectileConfig, nullptr) << name; break;
                 case LevelEventType::AddPlayerPowerup: EXPECT_FALSE(entry.addPlayerId.empty()) << name; break;
+                case LevelEventType::ClonePowerupStatic:
+                    EXPECT_TRUE(GateDoesSomething(entry.staticOperation))
+                        << name << " lane holds a static " << ToString(entry.staticOperation) << " gate";
+                    break;
+                case LevelEventType::ClonePowerup: ADD_FAILURE() << name << ": a lane cannot place a dynamic gate"; break;
                 default: break;
                 }
             }
