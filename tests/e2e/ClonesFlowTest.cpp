@@ -84,6 +84,7 @@ TEST_F(ClonesFlowTest, GatesGrowTheSquadAndStrikesTakeClonesBeforeHealth)
     ASSERT_EQ(pickups->uses.size(), 2u);
     EXPECT_TRUE(pickups->uses[0].dynamicGate);
     EXPECT_TRUE(pickups->uses[1].staticGate);
+    ExpectEveryHandleHeldByItsOwner();
 
     // Strikes on the squad, two per clone: each second strike takes a clone, no member loses health.
     SquadPlayerDamageReceiver& receiver = *Root().Player()->GetComponent<SquadPlayerDamageReceiver>();
@@ -111,6 +112,7 @@ TEST_F(ClonesFlowTest, GatesGrowTheSquadAndStrikesTakeClonesBeforeHealth)
     EXPECT_EQ(record.pickupsTaken, 0);
     EXPECT_EQ(record.peak.clones, afterDouble);
     EXPECT_EQ(record.peakCrowd, Members + afterDouble);
+    ExpectEveryHandleHeldByItsOwner();
 }
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "game/scenes/GameBoot.h"
 #include "game/scenes/GameplayScene.h"
 #include "game/squad/Player.h"
+#include "game/squad/PlayerFormationManager.h"
 #include "game/squad/PlayerHealth.h"
 #include "game/squad/SquadPlayerSpawner.h"
 #include "support/WorldFixture.h"
@@ -233,14 +234,19 @@ protected:
 
     // ---- asset handles ----
     // Every handle still given out has the owner that must hold it: one per member standing in the
-    // squad (the squad spawner), one per enemy the enemy pool made or is making, and one template load
-    // per bullet, gun model and effect kind in use (their pools). Anything else is a leak.
+    // squad (the squad spawner), one per enemy the enemy pool made or is making, one per clone the
+    // formation keeps, standing or pooled, or is making, and one template load per bullet, gun model
+    // and effect kind in use (their pools). Anything else is a leak.
     void ExpectEveryHandleHeldByItsOwner() const
     {
-        std::size_t members = 0, enemies = 0, effects = 0, sceneries = 0;
+        const PlayerFormationManager* formation = Root().Player()->GetComponent<PlayerFormationManager>();
+        ASSERT_NE(formation, nullptr);
+        std::size_t members = 0, enemies = 0, clones = 0, effects = 0, sceneries = 0;
         for (const auto& [key, count] : world->System<engine::Assets>().OutstandingByKey()) {
             const auto startsWith = [&key](std::string_view prefix) { return key.rfind(prefix, 0) == 0; };
-            if (startsWith("character/"))
+            if (key == formation->cloneReference.key)
+                clones += count;
+            else if (startsWith("character/"))
                 members += count;
             else if (startsWith("enemy/"))
                 enemies += count;
@@ -259,6 +265,9 @@ protected:
         const EnemyPoolManager* pool = EnemyPoolManager::Instance();
         ASSERT_NE(pool, nullptr);
         EXPECT_EQ(enemies, pool->TrackedCount() + pool->PendingCreations()) << "enemy handles beyond the pool's";
+        EXPECT_EQ(clones, static_cast<std::size_t>(formation->CloneCount() + formation->PooledCount() +
+                                                   formation->PendingSpawnCount()))
+            << "clone handles beyond the formation's clones";
         const ProjectileVfxPoolManager* effectPool = ProjectileVfxPoolManager::Instance();
         ASSERT_NE(effectPool, nullptr);
         EXPECT_EQ(effects, effectPool->TrackedCount() + effectPool->PendingCreations()) << "effect handles beyond the pool's";
