@@ -31,6 +31,9 @@ using engine::Color;
 using engine::MeshShape;
 
 constexpr float ShotHeight = 2.4f; // above the tallest member's gun
+// Every caption of a lane on one line, just above a gate's lintel: seen from behind and above the
+// squad, the farther of two captions then always shows above the nearer one, never behind its plate.
+constexpr float CaptionLine = 2.5f;
 
 // Which behaviour a pickup look carries, by its key.
 enum class PickupKind { Look, Weapon, Bullet, Gate, Empty, AddPlayer, Bomb, Jet, Aircraft };
@@ -120,7 +123,7 @@ T& BuildShootable(engine::GameObject& root, engine::GameObject& holder, const Pi
 {
     BuildBody(holder, look);
     if (!look.label.empty()) {
-        engine::WorldLabel& made = AddLabel(holder.transform(), "Caption", look.label, 0.42f, look.size.y + 0.95f, CaptionPlate);
+        engine::WorldLabel& made = AddLabel(holder.transform(), "Caption", look.label, 0.42f, CaptionLine, CaptionPlate);
         if (caption != nullptr) *caption = &made;
     }
     auto& pickup = root.AddComponent<T>();
@@ -154,7 +157,7 @@ void BuildPickup(engine::GameObject& root, const PickupLook& look)
         root.GetComponent<engine::BoxCollider>()->size.z = 0.1f;
         auto& gate = root.AddComponent<BulletMultiplierGate>();
         gate.spawnForwardOffset = 0.8f;
-        gate.multiplierLabel = &AddLabel(root.transform(), "Label", look.label, 0.7f, look.size.y + 0.5f, CaptionPlate);
+        gate.multiplierLabel = &AddLabel(root.transform(), "Label", look.label, 0.5f, CaptionLine, CaptionPlate);
         gate.UpdateLabel();
         return;
     }
