@@ -261,7 +261,6 @@ TEST_F(AutopilotRulesTest, WinsLevelOneSteeringIntoEachPackThenClaims)
 
     // No ad to watch: the double reward is tried once, does nothing, and the claim follows.
     ASSERT_TRUE(PlayUntil([this] { return recorder->counts.levelsStarted == 2; }, 10)) << "never claimed";
-    EXPECT_TRUE(Logged("Rewarded ad not available for X2 collect."));
     EXPECT_EQ(Coins(), 100) << "one first-clear reward";
     EXPECT_EQ(Progression().CurrentLevelIndex(), 1);
     ASSERT_TRUE(PlayUntil([this] { return Root().IsFightActive(); }, 5)) << "level 2's fight was never pressed";

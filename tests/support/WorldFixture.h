@@ -33,6 +33,8 @@ protected:
     void SetUp() override
     {
         engine::Log::SetEchoToStderr(false);
+        // A game booted in a release build raises the level for the rest of the process.
+        engine::Log::SetMinimumLevel(engine::LogLevel::Info);
         // Any thread may log; the lines are read on the test's thread once the work is done.
         _hook = engine::Log::AddHook([this](engine::LogLevel level, std::string_view line) {
             std::lock_guard lock(_logMutex);

@@ -112,7 +112,11 @@ TEST_F(ServicesBootTest, ALoopbackRemoteSourceIsFetchedCachedAndSettledFromOnThe
     WriteServicesSettings({{"remote_config_url", server.Url("/remote.json")}, {"probe_url", server.Url("/generate_204")}});
 
     Boot();
-    ASSERT_TRUE(RunUntil([this] { return Logged("QMT: Firebase config loaded successfully!"); }));
+    // Waits on what the game holds, not on its info lines: a release build drops those.
+    ASSERT_TRUE(RunUntil([this] {
+        const FirebaseManager* config = FirebaseManager::Instance();
+        return config != nullptr && !config->AdsEnabled && std::filesystem::exists(dataFolder / FirebaseCacheFileName);
+    }));
     const FirebaseManager& fetched = *FirebaseManager::Instance();
     EXPECT_FALSE(fetched.AdsEnabled);
     EXPECT_TRUE(fetched.SmartBanner1);
@@ -131,7 +135,6 @@ TEST_F(ServicesBootTest, ALoopbackRemoteSourceIsFetchedCachedAndSettledFromOnThe
     Boot();
     ASSERT_TRUE(RunUntil([] { return FirebaseManager::Instance() != nullptr && FirebaseManager::Instance()->isReady; }));
     const FirebaseManager& cached = *FirebaseManager::Instance();
-    EXPECT_TRUE(Logged("QMT: Loaded cached Firebase config"));
     EXPECT_FALSE(Logged("QMT: Using default configuration"));
     EXPECT_FALSE(cached.AdsEnabled);
     EXPECT_TRUE(cached.SmartBanner1);
