@@ -18,12 +18,13 @@
 //   Sessions five boots of the game into a fresh World, each played to its first fight and torn
 //            down: the live heap blocks after each teardown show what outlives a session.
 //
-// Heap allocations are counted by the replaced global operator new of bench/support/HeapCount.cpp.
+// Frames are timed and their heap allocations counted by bench/support/MeasuredFrames (the
+// replaced global operator new of bench/support/HeapCount.cpp); SQUADLANES_BENCH_TRACE_ALLOCS=N
+// writes a backtrace of the first N made in the measured frames.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -32,6 +33,7 @@
 #include "bench/StateHash.h"
 #include "bench/support/GameSession.h"
 #include "bench/support/HeapCount.h"
+#include "bench/support/MeasuredFrames.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/World.h"
@@ -241,26 +243,18 @@ bool StartHordeFight(GameSession& game, benchmark::State& state, int budget)
 
 // The frames of one measured run and what they did.
 struct FrameRecord {
-    std::vector<double> seconds;
-    std::uint64_t allocations = 0, framesAllocating = 0, mostInAFrame = 0;
+    bench::MeasuredFrames frames;
     int volleyFrames = 0;
     std::int64_t projectilesFired = 0;
     double liveProjectiles = 0, liveEnemies = 0;
     int peakProjectiles = 0;
 
-    explicit FrameRecord(std::size_t frames) { seconds.reserve(frames); }
+    explicit FrameRecord(std::size_t count) : frames(count) {}
 
     void Step(GameSession& game, VolleyWatch& volleys, game::ProjectileConfig* bullet)
     {
         volleys.firedThisFrame = false;
-        const std::uint64_t before = bench::HeapNews();
-        const auto start = std::chrono::steady_clock::now();
-        game.Step();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const std::uint64_t made = bench::HeapNews() - before;
-        allocations += made;
-        framesAllocating += made > 0 ? 1 : 0;
-        mostInAFrame = std::max(mostInAFrame, made);
+        frames.Step(game);
         if (volleys.firedThisFrame) {
             ++volleyFrames;
             projectilesFired += game::WeaponFireUtility::ProjectileSpawnsThisFrame();
@@ -273,23 +267,15 @@ struct FrameRecord {
 
     void Report(benchmark::State& state)
     {
-        const auto frames = static_cast<double>(seconds.size());
-        if (seconds.empty()) return;
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))] * 1e3; };
-        state.counters["p50Ms"] = at(0.5);
-        state.counters["p99Ms"] = at(0.99);
-        state.counters["worstFrameMs"] = sorted.back() * 1e3;
-        state.counters["allocsPerFrame"] = static_cast<double>(allocations) / frames;
-        state.counters["framesAllocating"] = static_cast<double>(framesAllocating);
-        state.counters["mostAllocsInAFrame"] = static_cast<double>(mostInAFrame);
-        state.counters["liveProjectiles"] = liveProjectiles / frames;
+        if (frames.Count() == 0) return;
+        frames.Report(state);
+        const auto measured = static_cast<double>(frames.Count());
+        state.counters["liveProjectiles"] = liveProjectiles / measured;
         state.counters["peakProjectiles"] = peakProjectiles;
         state.counters["volleyFrames"] = volleyFrames;
         state.counters["projectilesPerVolleyFrame"] =
             volleyFrames > 0 ? static_cast<double>(projectilesFired) / volleyFrames : 0.0;
-        state.counters["liveEnemies"] = liveEnemies / frames;
+        state.counters["liveEnemies"] = liveEnemies / measured;
     }
 };
 

@@ -19,13 +19,12 @@
 // (and peak) projectiles, clones and enemies, strikes and deaths per second, and a hash of the end
 // state that must be the same in every run and in the debug and release builds.
 //
-// Heap allocations are counted by the replaced global operator new of bench/support/HeapCount.cpp;
+// Frames are timed and their heap allocations counted by bench/support/MeasuredFrames;
 // SQUADLANES_BENCH_TRACE_ALLOCS=N writes a backtrace of the first N made in the measured frames.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +36,7 @@
 
 #include "bench/StateHash.h"
 #include "bench/support/GameSession.h"
-#include "bench/support/HeapCount.h"
+#include "bench/support/MeasuredFrames.h"
 #include "game/combat/EnemyHealth.h"
 #include "game/combat/EnemyPoolManager.h"
 #include "game/combat/ProjectilePoolManager.h"
@@ -291,23 +290,13 @@ void Measure(benchmark::State& state, GameSession& game, game::ProjectileConfig*
     game::EnemyPoolManager* enemies = game::EnemyPoolManager::Instance();
     game::ProjectilePoolManager* projectiles = game::ProjectilePoolManager::Instance();
     Tally tally;
-    std::vector<double> seconds;
-    seconds.reserve(static_cast<std::size_t>(state.max_iterations));
-    std::uint64_t allocations = 0, framesAllocating = 0, mostInAFrame = 0;
+    bench::MeasuredFrames frames(static_cast<std::size_t>(state.max_iterations));
     std::int64_t projectilesFired = 0;
     double liveProjectiles = 0, liveEnemies = 0, liveClones = 0;
     int peakProjectiles = 0;
     const int warningsBefore = game.warnings + game.errors;
-    bench::TraceAllocations(bench::AllocationTraceFromEnvironment());
     for (auto _ : state) {
-        const std::uint64_t before = bench::HeapNews();
-        const auto start = std::chrono::steady_clock::now();
-        game.Step();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const std::uint64_t made = bench::HeapNews() - before;
-        allocations += made;
-        framesAllocating += made > 0 ? 1 : 0;
-        mostInAFrame = std::max(mostInAFrame, made);
+        frames.Step(game);
         projectilesFired += game::WeaponFireUtility::ProjectileSpawnsThisFrame();
         const int flying = projectiles->ActiveCount(bullet);
         liveProjectiles += flying;
@@ -315,23 +304,15 @@ void Measure(benchmark::State& state, GameSession& game, game::ProjectileConfig*
         liveEnemies += static_cast<double>(enemies->ActiveCount());
         liveClones += formation.CloneCount();
     }
-    bench::TraceAllocations(0);
 
-    const auto frames = static_cast<double>(seconds.size());
-    std::sort(seconds.begin(), seconds.end());
-    auto at = [&](double q) { return seconds[static_cast<std::size_t>(q * (frames - 1))] * 1e3; };
-    state.counters["p50Ms"] = at(0.5);
-    state.counters["p99Ms"] = at(0.99);
-    state.counters["worstFrameMs"] = seconds.back() * 1e3;
-    state.counters["allocsPerFrame"] = static_cast<double>(allocations) / frames;
-    state.counters["framesAllocating"] = static_cast<double>(framesAllocating);
-    state.counters["mostAllocsInAFrame"] = static_cast<double>(mostInAFrame);
-    state.counters["liveProjectiles"] = liveProjectiles / frames;
+    frames.Report(state);
+    const auto measured = static_cast<double>(frames.Count());
+    state.counters["liveProjectiles"] = liveProjectiles / measured;
     state.counters["peakProjectiles"] = peakProjectiles;
-    state.counters["liveEnemies"] = liveEnemies / frames;
-    state.counters["liveClones"] = liveClones / frames;
-    state.counters["strikesPerSecond"] = static_cast<double>(tally.strikes) / (frames * Frame);
-    state.counters["deathsPerSecond"] = static_cast<double>(tally.deaths) / (frames * Frame);
+    state.counters["liveEnemies"] = liveEnemies / measured;
+    state.counters["liveClones"] = liveClones / measured;
+    state.counters["strikesPerSecond"] = static_cast<double>(tally.strikes) / (measured * Frame);
+    state.counters["deathsPerSecond"] = static_cast<double>(tally.deaths) / (measured * Frame);
     state.counters["logWarnings"] = game.warnings + game.errors - warningsBefore;
     bench::ReportHash(state, EndStateHash(formation, projectilesFired));
     if (game::GameManager::Instance() == nullptr || !game::GameManager::Instance()->IsFightActive())
