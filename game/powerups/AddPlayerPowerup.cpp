@@ -13,6 +13,22 @@ void AddPlayerPowerup::ApplyConfig(const std::string& newPlayerId, int32_t overr
     ResetState();
 }
 
+void AddPlayerPowerup::RememberTemplateState()
+{
+    ShootablePickup::RememberTemplateState();
+    _templatePlayerId = playerId;
+    _templateKeepAddedPlayerOnWin = keepAddedPlayerOnWin;
+    _templateDestroyEffectLifetime = destroyEffectLifetime;
+}
+
+void AddPlayerPowerup::RestoreTemplateState()
+{
+    playerId = _templatePlayerId;
+    keepAddedPlayerOnWin = _templateKeepAddedPlayerOnWin;
+    destroyEffectLifetime = _templateDestroyEffectLifetime;
+    ShootablePickup::RestoreTemplateState();
+}
+
 void AddPlayerPowerup::Activate()
 {
     if (!BeginUse()) return;

@@ -20,8 +20,16 @@ public:
     // The id and keepOnWin always; hit points only when above 0; then a reset.
     void ApplyConfig(const std::string& newPlayerId, int32_t overrideHitPoints, bool keepOnWin);
 
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
 protected:
     void Activate() override;
+
+private:
+    std::string _templatePlayerId;
+    bool _templateKeepAddedPlayerOnWin = false;
+    float _templateDestroyEffectLifetime = 1.5f;
 };
 
 } // namespace game

@@ -12,6 +12,20 @@ void BombPowerup::ApplyConfig(int32_t overrideHitPoints, float overrideRadius)
     ResetState();
 }
 
+void BombPowerup::RememberTemplateState()
+{
+    ShootablePickup::RememberTemplateState();
+    _templateExplosionRadius = explosionRadius;
+    _templateDestroyEffectLifetime = destroyEffectLifetime;
+}
+
+void BombPowerup::RestoreTemplateState()
+{
+    explosionRadius = _templateExplosionRadius;
+    destroyEffectLifetime = _templateDestroyEffectLifetime;
+    ShootablePickup::RestoreTemplateState();
+}
+
 void BombPowerup::Activate()
 {
     if (!BeginUse()) return;

@@ -23,11 +23,16 @@ public:
     // Hit points and radius each only when above 0; then a reset.
     void ApplyConfig(int32_t overrideHitPoints, float overrideRadius);
 
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
 protected:
     void Activate() override;
 
 private:
     std::vector<EnemyHealth*> _enemyBuffer; // reused by every explosion
+    float _templateExplosionRadius = 3.0f;
+    float _templateDestroyEffectLifetime = 1.5f;
 };
 
 } // namespace game

@@ -12,6 +12,18 @@ void BulletChangePowerup::ApplyConfig(ProjectileConfig* config, int32_t override
     ResetState();
 }
 
+void BulletChangePowerup::RememberTemplateState()
+{
+    ShootablePickup::RememberTemplateState();
+    _templateProjectileConfig = projectileConfig;
+}
+
+void BulletChangePowerup::RestoreTemplateState()
+{
+    projectileConfig = _templateProjectileConfig;
+    ShootablePickup::RestoreTemplateState();
+}
+
 void BulletChangePowerup::Activate()
 {
     if (!BeginUse()) return;

@@ -15,8 +15,14 @@ public:
     // The bullet only when given; hit points only when above 0; then a reset.
     void ApplyConfig(ProjectileConfig* config, int32_t overrideHitPoints);
 
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
 protected:
     void Activate() override;
+
+private:
+    ProjectileConfig* _templateProjectileConfig = nullptr;
 };
 
 } // namespace game

@@ -21,6 +21,21 @@ void BulletMultiplierGate::ApplyConfig(int32_t overrideMultiplier, float overrid
     UpdateLabel();
 }
 
+void BulletMultiplierGate::RememberTemplateState()
+{
+    _templateMultiplier = multiplier;
+    _templateSideSpacing = sideSpacing;
+    _templateSpawnForwardOffset = spawnForwardOffset;
+}
+
+void BulletMultiplierGate::RestoreTemplateState()
+{
+    multiplier = _templateMultiplier;
+    sideSpacing = _templateSideSpacing;
+    spawnForwardOffset = _templateSpawnForwardOffset;
+    UpdateLabel();
+}
+
 void BulletMultiplierGate::UpdateLabel()
 {
     if (engine::WorldLabel* label = multiplierLabel.Get()) label->text = "x" + std::to_string(multiplier);

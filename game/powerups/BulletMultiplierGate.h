@@ -11,10 +11,11 @@
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 #include "engine/visual/WorldLabel.h"
+#include "game/powerups/ReusablePickup.h"
 
 namespace game {
 
-class BulletMultiplierGate : public engine::Component {
+class BulletMultiplierGate : public engine::Component, public IReusablePickup {
 public:
     int32_t multiplier = 3;                          // copies per projectile; counted as at least 1
     float sideSpacing = 0.25f;                       // world units between neighbouring copies
@@ -27,8 +28,17 @@ public:
 
     void OnTriggerEnter(engine::Collider& other) override;
 
+    // ---- IReusablePickup: multiplier and spacing, then the label ----
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
 protected:
     void Awake() override;
+
+private:
+    int32_t _templateMultiplier = 3;
+    float _templateSideSpacing = 0.25f;
+    float _templateSpawnForwardOffset = 0.2f;
 };
 
 } // namespace game

@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Subscriptions.h"
 #include "game/core/IDamageable.h"
+#include "game/powerups/ReusablePickup.h"
 
 namespace engine {
 class AnimationClipPlayer;
@@ -21,7 +22,7 @@ class WorldLabel;
 
 namespace game {
 
-class ClonePowerup : public engine::Component, public IDamageable {
+class ClonePowerup : public engine::Component, public IDamageable, public IReusablePickup {
 public:
     // ---- authored ----
     int32_t startPoints = 5;                            // any sign, 0 included
@@ -42,6 +43,11 @@ public:
     void ApplyConfig(int32_t overrideStartPoints);
     void ResetState();
     void HandleLevelEnded();
+
+    // Its effect leaves it for good at its first pass: made anew each time.
+    bool CanBeReused() const override { return false; }
+    void RememberTemplateState() override {}
+    void RestoreTemplateState() override {}
 
     // ---- state ----
     int32_t CurrentPoints() const { return _currentPoints; }

@@ -9,7 +9,7 @@
 #include "engine/platform/Log.h"
 #include "engine/visual/WorldLabel.h"
 #include "game/core/EventManager.h"
-#include "game/powerups/PickupEffects.h"
+#include "game/powerups/PowerupSpawner.h"
 
 namespace game {
 
@@ -77,6 +77,26 @@ void ClonePowerupStatic::ResetState()
     UpdateOperationLabel();
 }
 
+void ClonePowerupStatic::RememberTemplateState()
+{
+    _templateOperation = operation;
+    _templateOperationValue = operationValue;
+    _templateStartPoints = startPoints;
+    _templateDestroyOnUse = destroyOnUse;
+    _templateDestroyEffectLifetime = destroyEffectLifetime;
+}
+
+void ClonePowerupStatic::RestoreTemplateState()
+{
+    operation = _templateOperation;
+    operationValue = _templateOperationValue;
+    startPoints = _templateStartPoints;
+    destroyOnUse = _templateDestroyOnUse;
+    destroyEffectLifetime = _templateDestroyEffectLifetime;
+    _levelEnded = false;
+    ResetState();
+}
+
 void ClonePowerupStatic::UpdateOperationLabel()
 {
     engine::WorldLabel* label = operationLabel.Get();
@@ -120,9 +140,8 @@ void ClonePowerupStatic::CleanupAfterUse()
         ResetState();
         return;
     }
-    if (engine::GameObject* effect = destroyEffect.Get()) ReleaseEffect(*effect, destroyEffectLifetime);
     EventManager::TriggerPowerupConsumed(gameObject());
-    world().Destroy(gameObject());
+    RetirePickup(gameObject(), destroyEffect.Get(), destroyEffectLifetime);
 }
 
 } // namespace game

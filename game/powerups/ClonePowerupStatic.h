@@ -12,6 +12,7 @@
 #include "engine/core/Subscriptions.h"
 #include "game/core/Enums.h"
 #include "game/core/IDamageable.h"
+#include "game/powerups/ReusablePickup.h"
 
 namespace engine {
 class WorldLabel;
@@ -19,7 +20,7 @@ class WorldLabel;
 
 namespace game {
 
-class ClonePowerupStatic : public engine::Component, public IDamageable {
+class ClonePowerupStatic : public engine::Component, public IDamageable, public IReusablePickup {
 public:
     // ---- authored ----
     FormationOperation operation = FormationOperation::Add; // requested at zero: Add or Multiply
@@ -40,6 +41,10 @@ public:
     void ResetState();
     void HandleLevelEnded();
 
+    // ---- IReusablePickup: the authored values, live again (the level's end forgotten) ----
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
     // ---- state ----
     int32_t CurrentPoints() const { return _currentPoints; }
     bool IsConsumed() const { return _consumed; }
@@ -57,6 +62,11 @@ private:
     int32_t _currentPoints = 0;
     bool _consumed = false;
     bool _levelEnded = false;
+    FormationOperation _templateOperation = FormationOperation::Add;
+    float _templateOperationValue = 5.0f;
+    int32_t _templateStartPoints = 5;
+    bool _templateDestroyOnUse = true;
+    float _templateDestroyEffectLifetime = 1.5f;
     engine::Subscriptions _subscriptions;
 };
 

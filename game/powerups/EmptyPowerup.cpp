@@ -1,6 +1,6 @@
 #include "game/powerups/EmptyPowerup.h"
 
-#include "engine/core/World.h"
+#include "game/powerups/PowerupSpawner.h"
 
 namespace game {
 
@@ -16,7 +16,7 @@ void EmptyPowerup::Activate()
     if (!BeginUse(false)) return;
     AnnounceConsumed();
     if (destroyOnUse)
-        world().Destroy(gameObject());
+        RetirePickup(gameObject(), nullptr, 0.0f);
     else
         ResetState();
 }

@@ -42,6 +42,9 @@ public:
     bool HasDropped() const { return _dropTriggered; }
     engine::GameObject* Jet() const { return _spawnedJet.Get(); }
 
+    // Its strike outlives its use (the pickup stays hidden until the jet has gone): made anew each time.
+    bool CanBeReused() const override { return false; }
+
 protected:
     void Activate() override;
     void OnReset() override;

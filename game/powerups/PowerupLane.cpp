@@ -150,6 +150,14 @@ void PowerupLane::DisposeLane()
     StopRoutine(_fillRoutine);
     _fillRoutine.Reset();
     Unsubscribe();
+    // Items the pool takes back cost nothing to put away, and they go now: in a later frame a
+    // pooled item may already stand in the next level.
+    if (PowerupSpawner* spawner = _spawner.Get())
+        for (engine::Ref<engine::GameObject>& entry : _activePowerups)
+            if (engine::GameObject* item = entry.Get(); item != nullptr && spawner->Pools(*item)) {
+                spawner->Retire(*item);
+                entry.Reset();
+            }
     _disposeRoutine = StartRoutine(DisposeLaneOverFrames());
 }
 

@@ -6,7 +6,9 @@
 
 namespace game {
 
-void PowerupMovement::Awake()
+void PowerupMovement::Awake() { FixDirection(); }
+
+void PowerupMovement::FixDirection()
 {
     engine::Vector3 direction{0, 0, 1};
     if (localDirection.SqrLength() > 0.0f) {
@@ -15,6 +17,23 @@ void PowerupMovement::Awake()
     }
     if (!useWorldSpaceDirection) direction = transform().GetRotation() * direction;
     _moveDirection = direction;
+}
+
+void PowerupMovement::RememberTemplateState()
+{
+    _templateMoveSpeed = moveSpeed;
+    _templateLocalDirection = localDirection;
+    _templateUseWorldSpaceDirection = useWorldSpaceDirection;
+    _templateEnableMovement = enableMovement;
+}
+
+void PowerupMovement::RestoreTemplateState()
+{
+    moveSpeed = _templateMoveSpeed;
+    localDirection = _templateLocalDirection;
+    useWorldSpaceDirection = _templateUseWorldSpaceDirection;
+    enableMovement = _templateEnableMovement;
+    FixDirection();
 }
 
 void PowerupMovement::OnEnable()

@@ -5,7 +5,7 @@
 
 #include "engine/core/World.h"
 #include "game/core/EventManager.h"
-#include "game/powerups/PickupEffects.h"
+#include "game/powerups/PowerupSpawner.h"
 
 namespace game {
 
@@ -34,6 +34,19 @@ void ShootablePickup::ResetState()
     _currentPoints = std::max(1, hitPoints);
     UpdatePointsDisplay();
     OnReset();
+}
+
+void ShootablePickup::RememberTemplateState()
+{
+    _templateHitPoints = hitPoints;
+    _templateDestroyOnUse = destroyOnUse;
+}
+
+void ShootablePickup::RestoreTemplateState()
+{
+    hitPoints = _templateHitPoints;
+    destroyOnUse = _templateDestroyOnUse;
+    ResetState();
 }
 
 void ShootablePickup::UpdatePointsDisplay()
@@ -67,9 +80,8 @@ void ShootablePickup::FinishUse(engine::GameObject* destroyEffect, float destroy
         ResetState();
         return;
     }
-    if (destroyEffect != nullptr) ReleaseEffect(*destroyEffect, destroyEffectLifetime);
     AnnounceConsumed();
-    world().Destroy(gameObject());
+    RetirePickup(gameObject(), destroyEffect, destroyEffectLifetime);
 }
 
 } // namespace game

@@ -3,7 +3,8 @@
 // damage; at zero the pickup acts once (Activate), then destroys itself after announcing
 // OnPowerupConsumed, or resets to full points when it is reusable. Once the level has ended, or
 // while the pickup has acted and is not reset, hits are ignored. The pickup subscribes to the
-// level's end when it is created and lets go when it is destroyed.
+// level's end when it is created and lets go when it is destroyed. A pickup the spawner's pool
+// made goes back to the pool instead of being destroyed, and comes back as its template made it.
 
 #include <cstdint>
 
@@ -13,10 +14,11 @@
 #include "engine/core/Subscriptions.h"
 #include "engine/visual/WorldLabel.h"
 #include "game/core/IDamageable.h"
+#include "game/powerups/ReusablePickup.h"
 
 namespace game {
 
-class ShootablePickup : public engine::Component, public IDamageable {
+class ShootablePickup : public engine::Component, public IDamageable, public IReusablePickup {
 public:
     int32_t hitPoints = 3;                       // hits needed; counted as at least 1
     bool destroyOnUse = true;                    // false: reset to full points after each use
@@ -34,6 +36,10 @@ public:
     // A use leaves it standing where it is, reset for another use, instead of destroying it.
     bool StaysAfterUse() const { return !destroyOnUse; }
 
+    // ---- IReusablePickup: hitPoints and destroyOnUse, then a reset; kinds add their own ----
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
+
 protected:
     void Awake() override;
     void OnDestroy() override;
@@ -46,8 +52,8 @@ protected:
     virtual void OnLevelEnded() {}
     // Marks the start of a use; false (and nothing marked) when the pickup may not act now.
     bool BeginUse(bool respectLevelEnd = true);
-    // The end of a use: with destroyOnUse, releases `destroyEffect` (optional), announces the use
-    // and destroys the pickup; otherwise resets it.
+    // The end of a use: with destroyOnUse, announces the use and retires the pickup (to its pool,
+    // or destroyed) with `destroyEffect` (optional) shown where it stood; otherwise resets it.
     void FinishUse(engine::GameObject* destroyEffect = nullptr, float destroyEffectLifetime = 0.0f);
     void AnnounceConsumed();
     void UpdatePointsDisplay();
@@ -57,6 +63,8 @@ protected:
     bool _levelEnded = false;
 
 private:
+    int32_t _templateHitPoints = 3;
+    bool _templateDestroyOnUse = true;
     engine::Subscriptions _subscriptions;
 };
 

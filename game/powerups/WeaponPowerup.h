@@ -42,6 +42,9 @@ public:
     bool IsDisplayLoading() const { return _displayHandle.IsValid() && !_displayInstance; }
     bool IsDisplayInFlight() const { return _displayInFlight; }
 
+    // Its display gun is loaded and flown on its own handles: made anew each time.
+    bool CanBeReused() const override { return false; }
+
 protected:
     void Activate() override;
     void OnReset() override;

@@ -9,6 +9,7 @@
 #include "game/powerups/PowerupLane.h"
 #include "game/powerups/PowerupMovement.h"
 #include "game/powerups/PowerupSpawner.h"
+#include "game/powerups/ReusablePickup.h"
 
 namespace game {
 namespace {
@@ -195,8 +196,19 @@ TEST_F(PowerupLaneTest, AnItemThatStaysAfterItsUseKeepsItsSlotAndNothingMovesFor
     EXPECT_EQ(ZOf(before[1]), 12.0f);
 }
 
+// A part that keeps its pickup out of the pool: the lane destroys such items itself.
+struct KeptOutOfThePool : engine::Component, IReusablePickup {
+    bool CanBeReused() const override { return false; }
+    void RememberTemplateState() override {}
+    void RestoreTemplateState() override {}
+};
+
 TEST_F(PowerupLaneTest, AfterDisposalUsedItemsAndNewEntriesAreIgnoredAndTheLaneGoesAFewItemsAFrame)
 {
+    level.emptyPowerupPrefab = Register("unpooled", [](engine::GameObject& o) {
+        o.AddComponent<EmptyPowerup>().hitPoints = 1;
+        o.AddComponent<KeptOutOfThePool>();
+    });
     PowerupLane& lane = MakeLane(5, [](PowerupLane& l) {
         l.disposeBudgetPerFrame = 2;
         l.fillBudgetPerPass = 5;
@@ -218,6 +230,35 @@ TEST_F(PowerupLaneTest, AfterDisposalUsedItemsAndNewEntriesAreIgnoredAndTheLaneG
     EXPECT_FALSE(items[4]);
     EXPECT_FALSE(laneObject);
     EXPECT_EQ(spawner->SpawnedPowerupCount(), 0u);
+    EXPECT_EQ(spawner->PooledCount(), 0u);
+}
+
+TEST_F(PowerupLaneTest, ADisposedLaneHandsItsPooledItemsBackAtOnceAndNeverTouchesThemAgain)
+{
+    PowerupLane& lane = MakeLane(3, [](PowerupLane& l) { l.disposeBudgetPerFrame = 1; });
+    const engine::Ref<engine::GameObject> laneObject(&lane.gameObject());
+    lane.Initialize(spawner, &level, Entries(3));
+    const std::vector<engine::Ref<engine::GameObject>> items = lane.ActivePowerups();
+    ASSERT_EQ(items.size(), 3u);
+    lane.DisposeLane();
+    for (const auto& item : items) {
+        ASSERT_TRUE(item) << "kept by the pool";
+        EXPECT_FALSE(item->ActiveSelf());
+    }
+    EXPECT_EQ(spawner->PooledCount(), 3u);
+    EXPECT_EQ(spawner->SpawnedPowerupCount(), 0u);
+
+    // The next level takes them again while the lane is still going away.
+    std::vector<engine::Ref<engine::GameObject>> reused;
+    for (int i = 0; i < 3; ++i) reused.emplace_back(spawner->Spawn(obstacleKey, {5, 0, 2.0f * static_cast<float>(i)}, {}));
+    Frames(4);
+    EXPECT_FALSE(laneObject);
+    for (const auto& item : reused) {
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->ActiveSelf()) << "the old lane left the new level's pickups alone";
+        EXPECT_EQ(item->transform().GetPosition().x, 5.0f);
+    }
+    EXPECT_EQ(spawner->SpawnedPowerupCount(), 3u);
 }
 
 } // namespace

@@ -88,21 +88,23 @@ TEST_F(PowerupSpawnerTest, CleanupLeavesNothingOfTheLevelIncludingReusedAndLaneI
     reusable->GetComponent<EmptyPowerup>()->TakeDamage(1); // announced, and still standing
     const engine::Ref<engine::GameObject> used(spawner->Spawn(obstacleKey, {0, 0, 7}, {}));
     used->GetComponent<EmptyPowerup>()->TakeDamage(1);
+    EXPECT_FALSE(used->ActiveSelf()) << "back in the pool";
+    EXPECT_EQ(spawner->PooledCount(), 1u);
     engine::GameObject* laneObject = spawner->SpawnLane(level, {Obstacle(), Obstacle(), Obstacle()}, {2, 0, 10}, {});
     ASSERT_NE(laneObject, nullptr);
     const engine::Ref<engine::GameObject> lane(laneObject);
     const std::vector<engine::Ref<engine::GameObject>> items = lane->GetComponent<PowerupLane>()->ActivePowerups();
     ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], used) << "the lane's first item is the used one, taken again";
     Frames(1);
-    EXPECT_FALSE(used);
     EXPECT_EQ(spawner->SpawnedPowerupCount(), 4u) << "the single, the reused one and the two lane items";
 
     EventManager::TriggerLevelCleanupRequested();
     Frames(3);
-    EXPECT_FALSE(single);
-    EXPECT_FALSE(reusable);
+    // Hidden in the pool, or gone: nothing of the level stands in the scene.
+    for (const auto* kept : {&single, &reusable, &items[0], &items[1]}) EXPECT_TRUE(!*kept || !(*kept)->ActiveSelf());
+    EXPECT_EQ(spawner->PooledCount(), 4u);
     EXPECT_FALSE(lane);
-    for (const auto& item : items) EXPECT_FALSE(item);
     EXPECT_EQ(spawner->SpawnedPowerupCount(), 0u);
     EXPECT_EQ(spawner->ActiveLaneCount(), 0u);
 }
