@@ -6,13 +6,28 @@
 #include "engine/platform/Log.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <cmath>
 
 namespace engine {
 
 namespace {
 constexpr float MinimumClipLength = 0.001f;
+
+// Whether storing `value` changes the slot (floats by their bits, so -0 and NaN count too).
+template <class T>
+bool Store(T& slot, T value)
+{
+    bool changed;
+    if constexpr (std::is_same_v<T, float>)
+        changed = std::bit_cast<std::uint32_t>(slot) != std::bit_cast<std::uint32_t>(value);
+    else
+        changed = slot != value;
+    slot = value;
+    return changed;
 }
+} // namespace
 
 float AnimatorStateInfo::Phase() const
 {
@@ -22,22 +37,41 @@ float AnimatorStateInfo::Phase() const
 
 // ---- controller ----
 
+std::uint64_t Animator::NextVersion()
+{
+    static std::uint64_t clock = 0; // main thread only, like every Animator
+    return ++clock;
+}
+
+void Animator::Touch() { _version = NextVersion(); }
+
 void Animator::SetRuntimeAnimatorController(std::shared_ptr<const RuntimeAnimatorController> controller)
 {
     const AnimatorController* machine = controller ? &controller->StateMachine() : nullptr;
     const bool sameMachine = machine && machine == _machine;
     _controller = std::move(controller);
     _machine = machine;
-    if (!sameMachine) Rebind();
+    if (!sameMachine) {
+        Rebind();
+        return;
+    }
+    // The same states, playing the new set's clips.
+    for (std::size_t i = 0; i < _layers.size(); ++i)
+        if (_layers[i].state >= 0) _layers[i].clip = &ClipOf(static_cast<int>(i), _layers[i].state);
+    Touch();
 }
 
 void Animator::Rebind()
 {
     _values.clear();
     _layers.clear();
+    Touch();
     if (!_machine) return;
     for (const AnimatorParameter& p : _machine->Parameters()) _values.push_back({p.defaultFloat, p.defaultInt, p.defaultBool});
-    for (const AnimatorLayer& layer : _machine->Layers()) _layers.push_back({layer.defaultState, 0, layer.defaultWeight});
+    for (const AnimatorLayer& layer : _machine->Layers()) {
+        const int l = static_cast<int>(_layers.size());
+        _layers.push_back({layer.defaultState, 0, layer.defaultWeight, layer.defaultState >= 0 ? &ClipOf(l, layer.defaultState) : nullptr});
+    }
 }
 
 void Animator::WarnNoController() const
@@ -81,12 +115,12 @@ bool Animator::HasParameter(int hash) const { return _machine && _machine->FindP
 
 void Animator::SetTrigger(int hash)
 {
-    if (Value* v = Lookup(hash, AnimatorParameterType::Trigger, "SetTrigger")) v->b = true;
+    if (Value* v = Lookup(hash, AnimatorParameterType::Trigger, "SetTrigger"); v && Store(v->b, true)) Touch();
 }
 
 void Animator::ResetTrigger(int hash)
 {
-    if (Value* v = Lookup(hash, AnimatorParameterType::Trigger, "ResetTrigger")) v->b = false;
+    if (Value* v = Lookup(hash, AnimatorParameterType::Trigger, "ResetTrigger"); v && Store(v->b, false)) Touch();
 }
 
 bool Animator::IsTriggerSet(int hash) const
@@ -97,7 +131,7 @@ bool Animator::IsTriggerSet(int hash) const
 
 void Animator::SetBool(int hash, bool value)
 {
-    if (Value* v = Lookup(hash, AnimatorParameterType::Bool, "SetBool")) v->b = value;
+    if (Value* v = Lookup(hash, AnimatorParameterType::Bool, "SetBool"); v && Store(v->b, value)) Touch();
 }
 
 bool Animator::GetBool(int hash) const
@@ -108,7 +142,7 @@ bool Animator::GetBool(int hash) const
 
 void Animator::SetInteger(int hash, int value)
 {
-    if (Value* v = Lookup(hash, AnimatorParameterType::Int, "SetInteger")) v->i = value;
+    if (Value* v = Lookup(hash, AnimatorParameterType::Int, "SetInteger"); v && Store(v->i, value)) Touch();
 }
 
 int Animator::GetInteger(int hash) const
@@ -119,7 +153,7 @@ int Animator::GetInteger(int hash) const
 
 void Animator::SetFloat(int hash, float value)
 {
-    if (Value* v = Lookup(hash, AnimatorParameterType::Float, "SetFloat")) v->f = value;
+    if (Value* v = Lookup(hash, AnimatorParameterType::Float, "SetFloat"); v && Store(v->f, value)) Touch();
 }
 
 float Animator::GetFloat(int hash) const
@@ -146,8 +180,7 @@ void Animator::Play(int stateNameHash, int layer, float normalizedTime)
     for (int l = first; l <= last; ++l) {
         const int state = _machine->FindState(l, stateNameHash);
         if (state < 0) continue;
-        _layers[static_cast<std::size_t>(l)].state = state;
-        _layers[static_cast<std::size_t>(l)].normalizedTime = normalizedTime;
+        EnterState(static_cast<std::size_t>(l), state, normalizedTime);
         return;
     }
     Log::Warning("Animator.Play: no state \"" + AnimatorHashName(stateNameHash) + "\" in " +
@@ -162,7 +195,7 @@ float Animator::GetLayerWeight(int layer) const
 
 void Animator::SetLayerWeight(int layer, float weight)
 {
-    if (layer >= 0 && layer < LayerCount()) _layers[static_cast<std::size_t>(layer)].weight = std::clamp(weight, 0.0f, 1.0f);
+    if (layer >= 0 && layer < LayerCount() && Store(_layers[static_cast<std::size_t>(layer)].weight, std::clamp(weight, 0.0f, 1.0f))) Touch();
 }
 
 bool Animator::IsInState(int layer, std::string_view stateName) const { return GetCurrentStateName(layer) == stateName; }
@@ -171,7 +204,12 @@ bool Animator::IsInState(int layer, int stateNameHash) const { return GetCurrent
 
 std::string_view Animator::GetCurrentStateName(int layer) const { return GetCurrentAnimatorStateInfo(layer).name; }
 
-float Animator::GetCurrentNormalizedTime(int layer) const { return GetCurrentAnimatorStateInfo(layer).normalizedTime; }
+float Animator::GetCurrentNormalizedTime(int layer) const
+{
+    if (!_machine || layer < 0 || layer >= LayerCount()) return 0;
+    const LayerState& l = _layers[static_cast<std::size_t>(layer)];
+    return l.state < 0 ? 0.0f : l.normalizedTime;
+}
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const
 {
@@ -180,7 +218,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const
     const LayerState& l = _layers[static_cast<std::size_t>(layer)];
     if (l.state < 0) return info;
     const AnimatorState& s = _machine->Layers()[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(l.state)];
-    const AnimationClip& clip = ClipOf(layer, l.state);
+    const AnimationClip& clip = *l.clip;
     info.nameHash = s.nameHash;
     info.name = s.name;
     info.clipName = clip.name;
@@ -192,7 +230,18 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const
 
 const AnimationClip& Animator::ClipOf(int layer, int state) const
 {
+    // Controllers hand out clips that stay where they are for their lifetime (an override set
+    // replaces a clip in place), so a layer may keep the address.
     return _controller->ClipOf(_machine->Layers()[static_cast<std::size_t>(layer)].firstStateIndex + state);
+}
+
+void Animator::EnterState(std::size_t layer, int state, float normalizedTime)
+{
+    LayerState& l = _layers[layer];
+    l.state = state;
+    l.normalizedTime = normalizedTime;
+    l.clip = &ClipOf(static_cast<int>(layer), state);
+    Touch();
 }
 
 // ---- stepping ----
@@ -207,9 +256,8 @@ bool Animator::Holds(const AnimatorTransition& t, const LayerState& l, const Ani
         }
     }
     for (const AnimatorCondition& c : t.conditions) {
-        const int index = _machine->FindParameter(c.parameter); // checked when the controller was built
-        const Value& v = _values[static_cast<std::size_t>(index)];
-        const bool isFloat = _machine->Parameters()[static_cast<std::size_t>(index)].type == AnimatorParameterType::Float;
+        const Value& v = _values[static_cast<std::size_t>(c.parameterIndex)]; // resolved when the controller was built
+        const bool isFloat = c.parameterType == AnimatorParameterType::Float;
         const float number = isFloat ? v.f : static_cast<float>(v.i);
         bool ok = false;
         switch (c.mode) {
@@ -225,48 +273,50 @@ bool Animator::Holds(const AnimatorTransition& t, const LayerState& l, const Ani
     return true;
 }
 
-void Animator::Take(const AnimatorTransition& t, LayerState& l)
+void Animator::Take(std::size_t layer, const AnimatorTransition& t)
 {
-    for (const AnimatorCondition& c : t.conditions) {
-        const int index = _machine->FindParameter(c.parameter);
-        if (_machine->Parameters()[static_cast<std::size_t>(index)].type == AnimatorParameterType::Trigger)
-            _values[static_cast<std::size_t>(index)].b = false;
-    }
-    l.state = t.destination;
-    l.normalizedTime = t.offset;
+    for (const AnimatorCondition& c : t.conditions)
+        if (c.parameterType == AnimatorParameterType::Trigger) _values[static_cast<std::size_t>(c.parameterIndex)].b = false;
+    EnterState(layer, t.destination, t.offset);
 }
 
 void Animator::Advance(float seconds)
 {
     if (!_machine) return;
+    // Nothing changed since a step that took no transition: every transition without an exit time
+    // failed then on these same values and would fail again; only exit times can have come due.
+    const std::uint64_t start = _version;
+    const bool quiet = _quietVersion == start;
     const auto& layers = _machine->Layers();
     for (std::size_t i = 0; i < _layers.size(); ++i) {
         LayerState& l = _layers[i];
         if (l.state < 0) continue;
-        const int layer = static_cast<int>(i);
         const AnimatorState& state = layers[i].states[static_cast<std::size_t>(l.state)];
-        const AnimationClip& clip = ClipOf(layer, l.state);
+        const AnimationClip& clip = *l.clip;
         float rate = speed * state.speed;
-        if (state.speedParameter != 0) rate *= _values[static_cast<std::size_t>(_machine->FindParameter(state.speedParameter))].f;
+        if (state.speedParameterIndex >= 0) rate *= _values[static_cast<std::size_t>(state.speedParameterIndex)].f;
         l.normalizedTime += seconds * rate / std::max(clip.length, MinimumClipLength);
 
         // One transition per layer and frame: any-state ones first, then the state's own, in order.
+        // (Any-state transitions never have an exit time.)
         const AnimatorTransition* taken = nullptr;
-        for (const AnimatorTransition& t : layers[i].anyStateTransitions) {
-            if (!t.canTransitionToSelf && t.destination == l.state) continue;
-            if (Holds(t, l, clip)) {
-                taken = &t;
-                break;
-            }
-        }
-        if (!taken)
-            for (const AnimatorTransition& t : state.transitions)
+        if (!quiet)
+            for (const AnimatorTransition& t : layers[i].anyStateTransitions) {
+                if (!t.canTransitionToSelf && t.destination == l.state) continue;
                 if (Holds(t, l, clip)) {
                     taken = &t;
                     break;
                 }
-        if (taken) Take(*taken, l);
+            }
+        if (!taken)
+            for (const AnimatorTransition& t : state.transitions)
+                if ((!quiet || t.hasExitTime) && Holds(t, l, clip)) {
+                    taken = &t;
+                    break;
+                }
+        if (taken) Take(i, *taken);
     }
+    _quietVersion = start; // a transition taken above took a new version, so the next step checks all
 }
 
 // ---- lifecycle ----

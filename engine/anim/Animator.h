@@ -3,12 +3,18 @@
 // addressed by name hash (Animator::StringToHash, computed once by callers); the
 // AnimationSystem advances every enabled Animator in FramePhase::Animate, so a trigger set
 // in Update moves the state machine in the same frame. Main thread only.
+//
+// Crowds: every change of a parameter's value, a state, a layer weight or the controller takes a
+// new Version(); time passing does not. A frame in which nothing changed since the last one that
+// took no transition checks only the current states' exit-time transitions (the others would fail
+// again on the same values), and readers such as figures re-read only when the version moved.
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
 #include "engine/core/SlotList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -68,6 +74,17 @@ public:
     float GetFloat(int hash) const;      // 0 when unknown
     bool HasParameter(int hash) const;   // no warning
 
+    // Raw values by index into the state machine's Parameters(), for readers that resolved the
+    // index and checked the type themselves (when the controller changed): no lookup, no warning.
+    // A Bool's or a Trigger's value; a Float's value.
+    bool BoolValueAt(int parameterIndex) const { return _values[static_cast<std::size_t>(parameterIndex)].b; }
+    float FloatValueAt(int parameterIndex) const { return _values[static_cast<std::size_t>(parameterIndex)].f; }
+
+    // Taken anew at every change of a parameter's value, a state, a layer weight or the controller,
+    // never by time passing; unique across all animators, so a reader that kept the version it last
+    // read knows whether anything it read could differ now.
+    std::uint64_t Version() const { return _version; }
+
     void SetTrigger(std::string_view name) { SetTrigger(StringToHash(name)); }
     void ResetTrigger(std::string_view name) { ResetTrigger(StringToHash(name)); }
     bool IsTriggerSet(std::string_view name) const { return IsTriggerSet(StringToHash(name)); }
@@ -113,14 +130,17 @@ private:
         int state = -1;
         float normalizedTime = 0;
         float weight = 1;
+        const AnimationClip* clip = nullptr; // what the state plays; refreshed with the state or the controller
     };
 
     // The value slot of a parameter of `type`, or nullptr after warning about it.
     const Value* Lookup(int hash, AnimatorParameterType type, const char* operation) const;
     Value* Lookup(int hash, AnimatorParameterType type, const char* operation);
     const AnimationClip& ClipOf(int layer, int state) const;
+    void EnterState(std::size_t layer, int state, float normalizedTime);
     bool Holds(const AnimatorTransition& t, const LayerState& l, const AnimationClip& clip) const;
-    void Take(const AnimatorTransition& t, LayerState& l);
+    void Take(std::size_t layer, const AnimatorTransition& t);
+    void Touch();
     void WarnNoController() const;
 
     std::shared_ptr<const RuntimeAnimatorController> _controller;
@@ -128,6 +148,9 @@ private:
     std::vector<Value> _values;                   // parallel to the controller's parameters
     std::vector<LayerState> _layers;
     std::size_t _systemSlot = NoSlot;
+    static std::uint64_t NextVersion();
+    std::uint64_t _version = NextVersion();
+    std::uint64_t _quietVersion = 0; // the version at the start of the last Advance, if it took no transition; 0: none
     mutable bool _warnedNoController = false;
 };
 

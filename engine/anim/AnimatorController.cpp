@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 namespace engine {
 
@@ -100,18 +101,26 @@ const AnimationClip& AnimatorController::ClipOf(int globalStateIndex) const
     return none;
 }
 
-int AnimatorController::FindParameter(int nameHash) const
-{
-    auto it = _parameterIndex.find(nameHash);
-    return it == _parameterIndex.end() ? -1 : it->second;
-}
-
 int AnimatorController::FindState(int layer, int nameHash) const
 {
     if (layer < 0 || layer >= static_cast<int>(_stateIndex.size())) return -1;
-    const auto& index = _stateIndex[static_cast<std::size_t>(layer)];
-    auto it = index.find(nameHash);
-    return it == index.end() ? -1 : it->second;
+    return _stateIndex[static_cast<std::size_t>(layer)].Find(nameHash);
+}
+
+void AnimatorController::HashIndex::Insert(int hash, int index)
+{
+    if (2 * (_count + 1) > _slots.size()) {
+        std::vector<Slot> old = std::move(_slots);
+        _slots.assign(old.empty() ? 8 : 2 * old.size(), Slot{});
+        _mask = _slots.size() - 1;
+        _count = 0;
+        for (const Slot& s : old)
+            if (s.index >= 0) Insert(s.hash, s.index);
+    }
+    std::size_t i = Home(hash);
+    while (_slots[i].index >= 0 && _slots[i].hash != hash) i = (i + 1) & _mask;
+    if (_slots[i].index < 0) ++_count;
+    _slots[i] = {hash, index};
 }
 
 // ---- builder ----
@@ -255,14 +264,14 @@ std::shared_ptr<const AnimatorController> AnimatorController::Builder::Build()
     c->_name = _name;
     c->_parameters = _parameters;
     c->_layers = _layers;
-    for (std::size_t i = 0; i < c->_parameters.size(); ++i) c->_parameterIndex.emplace(c->_parameters[i].nameHash, static_cast<int>(i));
+    for (std::size_t i = 0; i < c->_parameters.size(); ++i) c->_parameterIndex.Insert(c->_parameters[i].nameHash, static_cast<int>(i));
     int first = 0;
     c->_stateIndex.resize(c->_layers.size());
     for (std::size_t l = 0; l < c->_layers.size(); ++l) {
         AnimatorLayer& layer = c->_layers[l];
         layer.firstStateIndex = first;
         first += static_cast<int>(layer.states.size());
-        for (std::size_t s = 0; s < layer.states.size(); ++s) c->_stateIndex[l].emplace(layer.states[s].nameHash, static_cast<int>(s));
+        for (std::size_t s = 0; s < layer.states.size(); ++s) c->_stateIndex[l].Insert(layer.states[s].nameHash, static_cast<int>(s));
         if (layer.states.empty()) Log::Error("AnimatorController \"" + _name + "\": layer \"" + layer.name + "\" has no states");
         for (AnimatorState& s : layer.states)
             if (s.speedParameter != 0) {
@@ -271,6 +280,8 @@ std::shared_ptr<const AnimatorController> AnimatorController::Builder::Build()
                     Log::Error("AnimatorController \"" + _name + "\": state \"" + s.name + "\" speed parameter \"" +
                                AnimatorHashName(s.speedParameter) + "\" is not a Float parameter; ignored");
                     s.speedParameter = 0;
+                } else {
+                    s.speedParameterIndex = p;
                 }
             }
     }
@@ -289,7 +300,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Builder::Build()
             continue;
         }
         bool valid = true;
-        for (const AnimatorCondition& cond : p.transition.conditions) {
+        for (AnimatorCondition& cond : p.transition.conditions) {
             const int idx = c->FindParameter(cond.parameter);
             if (idx < 0) {
                 Log::Error(where + " tests the undeclared parameter \"" + AnimatorHashName(cond.parameter) + "\"; skipped");
@@ -298,6 +309,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::Builder::Build()
                 Log::Error(where + " tests the " + AnimatorParameterTypeName(c->_parameters[static_cast<std::size_t>(idx)].type) +
                            " parameter \"" + AnimatorHashName(cond.parameter) + "\" with a condition that does not fit it; skipped");
                 valid = false;
+            } else {
+                cond.parameterIndex = idx;
+                cond.parameterType = c->_parameters[static_cast<std::size_t>(idx)].type;
             }
         }
         if (p.transition.conditions.empty() && (p.from.empty() || !p.transition.hasExitTime)) {

@@ -5,11 +5,12 @@
 
 #include "engine/anim/AnimationClip.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct AnimatorCondition {
     AnimatorConditionMode mode = AnimatorConditionMode::If;
     int parameter = 0; // name hash
     float threshold = 0;
+    // Set by Build(): the parameter's index into Parameters() and its type, so a step reads it directly.
+    int parameterIndex = -1;
+    AnimatorParameterType parameterType = AnimatorParameterType::Trigger;
 
     static AnimatorCondition If(std::string_view parameter);
     static AnimatorCondition IfNot(std::string_view parameter);
@@ -72,6 +76,7 @@ struct AnimatorState {
     AnimationClip clip;
     float speed = 1;
     int speedParameter = 0; // float parameter hash multiplying the speed; 0: none
+    int speedParameterIndex = -1; // set by Build(): its index into Parameters(), -1 for none
     std::vector<AnimatorTransition> transitions;
 };
 
@@ -110,8 +115,8 @@ public:
     const std::vector<AnimatorParameter>& Parameters() const { return _parameters; }
     const std::vector<AnimatorLayer>& Layers() const { return _layers; }
     int StateCount() const { return _stateCount; }
-    // Index into Parameters(), or -1.
-    int FindParameter(int nameHash) const;
+    // Index into Parameters(), or -1. Cheap enough for every read: one probe of a small table.
+    int FindParameter(int nameHash) const { return _parameterIndex.Find(nameHash); }
     // State index within the layer, or -1.
     int FindState(int layer, int nameHash) const;
 
@@ -121,11 +126,36 @@ public:
 private:
     AnimatorController() = default;
 
+    // Name hash -> index, open addressing in a power-of-two table at most half full: a lookup is a
+    // multiply, a mask and usually one compare, with no node to chase.
+    class HashIndex {
+    public:
+        void Insert(int hash, int index);
+        int Find(int hash) const
+        {
+            if (_slots.empty()) return -1;
+            for (std::size_t i = Home(hash);; i = (i + 1) & _mask) {
+                const Slot& s = _slots[i];
+                if (s.index < 0 || s.hash == hash) return s.index;
+            }
+        }
+
+    private:
+        struct Slot {
+            int hash = 0;
+            int index = -1; // -1: empty
+        };
+        std::size_t Home(int hash) const { return (static_cast<std::uint32_t>(hash) * 2654435769u >> 8) & _mask; }
+        std::vector<Slot> _slots;
+        std::size_t _mask = 0;
+        std::size_t _count = 0;
+    };
+
     std::string _name;
     std::vector<AnimatorParameter> _parameters;
     std::vector<AnimatorLayer> _layers;
-    std::unordered_map<int, int> _parameterIndex;
-    std::vector<std::unordered_map<int, int>> _stateIndex; // per layer
+    HashIndex _parameterIndex;
+    std::vector<HashIndex> _stateIndex; // per layer
     std::vector<const AnimationClip*> _clips;               // by global state index, into _layers
     int _stateCount = 0;
     mutable std::unordered_set<int> _warned; // main thread only, like every Animator

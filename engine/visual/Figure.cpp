@@ -24,16 +24,17 @@ int NextPhaseSeed()
 
 void FigureAnimatorReader::Resolve(const Animator& animator)
 {
-    _controller = animator.runtimeAnimatorController().get();
+    const std::shared_ptr<const RuntimeAnimatorController>& controller = animator.runtimeAnimatorController();
+    _controller = controller;
     _knownStateCount = 0; // names hash apart only within one controller
     _nextKnownState = 0;
     auto find = [&](std::string_view name) {
         Parameter p;
         p.hash = Animator::StringToHash(name);
-        if (_controller) {
-            const AnimatorController& machine = _controller->StateMachine();
-            const int index = machine.FindParameter(p.hash);
-            if (index >= 0) p.type = static_cast<int>(machine.Parameters()[static_cast<std::size_t>(index)].type);
+        if (controller) {
+            const AnimatorController& machine = controller->StateMachine();
+            p.index = machine.FindParameter(p.hash);
+            if (p.index >= 0) p.type = static_cast<int>(machine.Parameters()[static_cast<std::size_t>(p.index)].type);
         }
         return p;
     };
@@ -48,8 +49,8 @@ void FigureAnimatorReader::Resolve(const Animator& animator)
 bool FigureAnimatorReader::IsOn(const Animator& animator, const Parameter& p) const
 {
     switch (p.type) {
-    case static_cast<int>(AnimatorParameterType::Trigger): return animator.IsTriggerSet(p.hash);
-    case static_cast<int>(AnimatorParameterType::Bool): return animator.GetBool(p.hash);
+    case static_cast<int>(AnimatorParameterType::Trigger):
+    case static_cast<int>(AnimatorParameterType::Bool): return animator.BoolValueAt(p.index);
     default: return false;
     }
 }
@@ -67,19 +68,30 @@ FigureMotion FigureAnimatorReader::Update(const Animator* animator, float deltaS
         idle.actionTime = _parameterActionTime;
         return idle;
     }
-    if (animator->runtimeAnimatorController().get() != _controller) Resolve(*animator);
+    // Unchanged values would read as they did: no new shot, no new action.
+    if (animator->Version() != _versionRead) Read(*animator);
+    _parameters.fireTime = _fireTime;
+    _parameters.actionTime = _parameterActionTime;
+    return MotionFromState(animator->GetCurrentAnimatorStateInfo(0), _kind, _parameters);
+}
 
-    FigureParameters params;
-    params.die = IsOn(*animator, _die);
-    params.victory = IsOn(*animator, _victory);
-    params.attack = IsOn(*animator, _attack);
-    params.run = IsOn(*animator, _run);
-    if (_strafe.type == static_cast<int>(AnimatorParameterType::Float)) params.strafe = animator->GetFloat(_strafe.hash);
+void FigureAnimatorReader::Read(const Animator& animator)
+{
+    _versionRead = animator.Version();
+    const std::shared_ptr<const RuntimeAnimatorController>& controller = animator.runtimeAnimatorController();
+    if (_controller.owner_before(controller) || controller.owner_before(_controller)) Resolve(animator);
 
-    const bool fireOn = IsOn(*animator, _fire);
+    FigureParameters& params = _parameters;
+    params = {};
+    params.die = IsOn(animator, _die);
+    params.victory = IsOn(animator, _victory);
+    params.attack = IsOn(animator, _attack);
+    params.run = IsOn(animator, _run);
+    if (_strafe.type == static_cast<int>(AnimatorParameterType::Float)) params.strafe = animator.FloatValueAt(_strafe.index);
+
+    const bool fireOn = IsOn(animator, _fire);
     if (fireOn && !_fireWasOn) _fireTime = 0;   // each time the trigger goes on is one shot
     _fireWasOn = fireOn;
-    params.fireTime = _fireTime;
 
     const FigureAction parameterAction = params.die       ? FigureAction::Die
                                          : params.victory ? FigureAction::Victory
@@ -90,9 +102,7 @@ FigureMotion FigureAnimatorReader::Update(const Animator* animator, float deltaS
         _parameterAction = parameterAction;
         _parameterActionTime = 0;
     }
-    params.actionTime = _parameterActionTime;
-    const AnimatorStateInfo state = animator->GetCurrentAnimatorStateInfo(0);
-    return MotionFromState(state, KindOf(state), params);
+    _kind = KindOf(animator.GetCurrentAnimatorStateInfo(0));
 }
 
 const FigureStateKind& FigureAnimatorReader::KindOf(const AnimatorStateInfo& state)

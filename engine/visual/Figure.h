@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "engine/core/Ref.h"
 #include "engine/visual/FigurePose.h"
@@ -22,6 +24,8 @@ class RuntimeAnimatorController;
 
 // Turns an Animator's state and parameters into a FigureMotion, frame by frame (it remembers when
 // a parameter went on and when the latest shot was). Headless; the Figure owns one.
+// Parameters and the state's kind are read again only when the animator's Version() moved; in
+// between only the state's time is read.
 class FigureAnimatorReader {
 public:
     // Reads `animator` (nullptr: idle) after `deltaSeconds` of game time.
@@ -30,13 +34,19 @@ public:
 private:
     struct Parameter {
         int hash = 0;
+        int index = -1;  // into the controller's parameters
         int type = -1;   // AnimatorParameterType, -1 when the controller lacks it
     };
+    void Read(const Animator& animator);
     void Resolve(const Animator& animator);
     bool IsOn(const Animator& animator, const Parameter& p) const;
 
-    const RuntimeAnimatorController* _controller = nullptr;
+    // Weak, so the controller's address cannot be taken by another while the indices are kept.
+    std::weak_ptr<const RuntimeAnimatorController> _controller;
     Parameter _die, _victory, _attack, _run, _fire, _strafe;
+    std::uint64_t _versionRead = 0; // versions are unique across animators: another animator reads anew
+    FigureParameters _parameters;   // as of that read, but for the times
+    FigureStateKind _kind;          // of the state then
     bool _fireWasOn = false;
     float _fireTime = -1;
     FigureAction _parameterAction = FigureAction::Idle;

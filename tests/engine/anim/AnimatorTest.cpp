@@ -4,6 +4,8 @@
 #include "engine/anim/Animator.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -325,6 +327,102 @@ TEST_F(AnimatorTest, DisablingRebindsUnlessTheStateIsKept)
         EXPECT_EQ(a.GetInteger("WeaponType"), keep ? 2 : 0) << "keep " << keep;
         EXPECT_EQ(a.GetCurrentNormalizedTime(0), 0.0f) << "keep " << keep;
     }
+}
+
+// Readers re-read an animator only when its version moved: every change of what can be read must
+// move it, and time passing or a value stored again must not.
+TEST_F(AnimatorTest, VersionMovesWithEveryChangeAndOnlyThen)
+{
+    auto base = SoldierController();
+    auto rifle = std::make_shared<AnimatorOverrideController>(base, "Rifle");
+    struct Case {
+        const char* change;
+        std::function<void(Animator&)> apply;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a step taking no transition", [&](Animator&) { Step(1, Frame); }, false},
+        {"trigger set", [](Animator& a) { a.SetTrigger(DieHash); }, true},
+        {"trigger set again", [](Animator& a) { a.SetTrigger(DieHash); }, false},
+        {"trigger reset", [](Animator& a) { a.ResetTrigger(DieHash); }, true},
+        {"bool to its own value", [](Animator& a) { a.SetBool("Aiming", false); }, false},
+        {"bool", [](Animator& a) { a.SetBool("Aiming", true); }, true},
+        {"int", [](Animator& a) { a.SetInteger("WeaponType", 2); }, true},
+        {"int to its own value", [](Animator& a) { a.SetInteger("WeaponType", 2); }, false},
+        {"float", [](Animator& a) { a.SetFloat("Strafe", 0.5f); }, true},
+        {"float to its own value", [](Animator& a) { a.SetFloat("Strafe", 0.5f); }, false},
+        {"unknown parameter", [](Animator& a) { a.SetFloat("Missing", 1); }, false},
+        {"layer weight", [](Animator& a) { a.SetLayerWeight(0, 0.5f); }, true},
+        {"layer weight to its own value", [](Animator& a) { a.SetLayerWeight(0, 0.5f); }, false},
+        {"play", [](Animator& a) { a.Play("Pistol Idle", 0, 0.5f); }, true},
+        {"play of a missing state", [](Animator& a) { a.Play("Missing", 0); }, false},
+        {"a step taking a transition", [&](Animator& a) { a.SetTrigger(FireHash); Step(1, Frame); }, true},
+        {"an override set", [&](Animator& a) { a.SetRuntimeAnimatorController(rifle); }, true},
+        {"rebind", [](Animator& a) { a.Rebind(); }, true},
+        {"no controller", [](Animator& a) { a.SetRuntimeAnimatorController(nullptr); }, true},
+    };
+    Animator& a = Make(base);
+    const Animator& other = Make(base);
+    for (const Case& c : cases) {
+        const std::uint64_t before = a.Version();
+        c.apply(a);
+        EXPECT_EQ(a.Version() != before, c.moves) << c.change;
+        EXPECT_NE(a.Version(), other.Version()) << c.change << ": versions are never shared";
+    }
+}
+
+// A settled animator checks only exit times; whatever changes it afterwards must still be taken
+// the frame it would have been.
+TEST_F(AnimatorTest, ASettledAnimatorTakesWhatChangesItAtOnce)
+{
+    auto controller = SoldierController();
+    Animator& a = Make(controller);
+    Animator& b = Make(controller); // shares the state machine
+    Step(3, Frame);
+
+    a.SetTrigger(FireHash);
+    Step(1, Frame);
+    EXPECT_TRUE(a.IsInState(0, "Pistol Fire"));
+    EXPECT_TRUE(b.IsInState(0, "Pistol Idle")) << "another animator's trigger is its own";
+    b.SetTrigger(FireHash);
+    Step(1, Frame);
+    EXPECT_TRUE(b.IsInState(0, "Pistol Fire"));
+    Step(4, Frame); // both one-shot clips end on their exit times, with nothing else changing
+    EXPECT_TRUE(a.IsInState(0, "Pistol Idle"));
+    EXPECT_TRUE(b.IsInState(0, "Pistol Idle"));
+
+    // Set in the head of a loop, taken in its tail, many unchanged frames later.
+    a.Play("Pistol Idle", 0);
+    Step(1, Frame);
+    a.SetBool("Aiming", true);
+    Step(4, Frame);
+    EXPECT_TRUE(a.IsInState(0, "Pistol Idle"));
+    Step(1, Frame);
+    EXPECT_TRUE(a.IsInState(0, "Pistol Aim"));
+
+    // Set while disabled with the state kept: taken on the first frame back.
+    b.keepStateOnDisable = true;
+    b.SetEnabled(false);
+    b.SetTrigger(DieHash);
+    Step(2, Frame);
+    EXPECT_TRUE(b.IsInState(0, "Pistol Idle"));
+    b.SetEnabled(true);
+    Step(1, Frame);
+    EXPECT_TRUE(b.IsInState(0, "Die"));
+}
+
+// A layer keeps where its clip is; an override changed after it was handed over must still count.
+TEST_F(AnimatorTest, AnOverrideChangedWhilePlayingIsPlayedFromThen)
+{
+    auto rifle = std::make_shared<AnimatorOverrideController>(SoldierController(), "Rifle");
+    Animator& a = Make(rifle);
+    Step(2, Frame);
+    EXPECT_FLOAT_EQ(a.GetCurrentNormalizedTime(0), 0.25f);
+    rifle->Override("pistol_idle", {"rifle_idle", 0.5f, true});
+    EXPECT_EQ(a.GetCurrentAnimatorStateInfo(0).clipName, "rifle_idle");
+    EXPECT_EQ(a.GetCurrentAnimatorStateInfo(0).length, 0.5f);
+    Step(1, Frame);
+    EXPECT_FLOAT_EQ(a.GetCurrentNormalizedTime(0), 0.5f);
 }
 
 TEST_F(AnimatorTest, TimeFollowsSpeedTimeScaleAndUpdateMode)

@@ -4,6 +4,9 @@
 #include "engine/visual/Figure.h"
 #include "engine/visual/VisualSystem.h"
 
+#include <functional>
+#include <string_view>
+
 using namespace engine;
 
 namespace {
@@ -143,6 +146,116 @@ TEST_F(FigureTest, EveryStateReadsAsItsOwnActionWhenTheFigureComesBack)
         Step();
         EXPECT_EQ(f.Motion().action, states[i].action) << states[i].state;
     }
+}
+
+// A figure re-reads its animator only when the animator's version moved: each change must show the
+// frame it is made, and the state's time must run on in the frames between.
+TEST_F(FigureTest, ShowsEachChangeOfItsAnimatorTheFrameItIsMade)
+{
+    Figure& f = MakeFigure(FullController());
+    Animator& a = AnimatorOf(f);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        FigureAction action;
+        float strafe;
+    };
+    const Case frames[] = {
+        {"nothing", [] {}, FigureAction::Idle, 0},
+        {"strafe", [&] { a.SetFloat("Strafe", -0.5f); }, FigureAction::Idle, -0.5f},
+        {"nothing", [] {}, FigureAction::Idle, -0.5f},
+        {"strafe again", [&] { a.SetFloat("Strafe", 0.25f); }, FigureAction::Idle, 0.25f},
+        {"victory (a transition the same frame)", [&] { a.SetTrigger("Victory"); }, FigureAction::Victory, 0.25f},
+        {"nothing", [] {}, FigureAction::Victory, 0.25f},
+        {"play idle", [&] { a.Play("Pistol Idle", 0); }, FigureAction::Idle, 0.25f},
+        {"die", [&] { a.SetTrigger("Die"); }, FigureAction::Die, 0.25f},
+    };
+    float lastTime = -1;
+    for (const Case& c : frames) {
+        c.apply();
+        Step();
+        EXPECT_EQ(f.Motion().action, c.action) << c.change;
+        EXPECT_FLOAT_EQ(f.Motion().strafe, c.strafe) << c.change;
+        if (std::string_view(c.change) == "nothing") {
+            EXPECT_GT(f.Motion().actionTime, lastTime) << "the state's time runs on";
+        }
+        lastTime = f.Motion().actionTime;
+    }
+    Step(5);
+    EXPECT_NEAR(f.Motion().actionTime, 5.0f / 60.0f, 1e-4f) << "the fall runs on in unchanged frames";
+}
+
+TEST_F(FigureTest, FiguresSharingAControllerEachReadTheirOwnAnimator)
+{
+    const auto controller = ParametersOnly();
+    Figure& runner = MakeFigure(controller);
+    Figure& idler = MakeFigure(controller);
+    Figure& shooter = MakeFigure(controller);
+    Step();
+    AnimatorOf(runner).SetBool("Run", true);
+    AnimatorOf(shooter).SetTrigger("Fire");
+    Step();
+    EXPECT_EQ(runner.Motion().action, FigureAction::Run);
+    EXPECT_EQ(idler.Motion().action, FigureAction::Idle);
+    EXPECT_EQ(shooter.Motion().action, FigureAction::Idle);
+    EXPECT_LT(runner.Motion().fireTime, 0.0f);
+    EXPECT_LT(idler.Motion().fireTime, 0.0f);
+    EXPECT_NEAR(shooter.Motion().fireTime, 0.0f, 1e-6f);
+}
+
+TEST_F(FigureTest, AnAnimatorDisabledAndEnabledAgainShowsWhatItHoldsThen)
+{
+    for (const bool keep : {false, true}) {
+        Figure& f = MakeFigure(FullController());
+        Animator& a = AnimatorOf(f);
+        a.keepStateOnDisable = keep;
+        a.SetTrigger("Victory");
+        Step();
+        a.SetEnabled(false);
+        Step();
+        EXPECT_EQ(f.Motion().action, keep ? FigureAction::Victory : FigureAction::Idle) << "keep " << keep;
+        a.SetEnabled(true);
+        a.SetTrigger("Die");
+        Step();
+        EXPECT_EQ(f.Motion().action, FigureAction::Die) << "keep " << keep;
+    }
+}
+
+// The figure's animator's controller replaced by one with the same parameters at other places, or
+// the animator replaced by another: the next frame reads the new one.
+TEST_F(FigureTest, AReplacedControllerOrAnimatorIsReadFromTheNextFrame)
+{
+    Figure& f = MakeFigure(ParametersOnly());
+    Animator& first = AnimatorOf(f);
+    first.SetBool("Run", true);
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Run);
+
+    first.SetRuntimeAnimatorController(AnimatorController::Builder("Reordered")
+                                           .Float("Strafe").Bool("Run").Trigger("Die").Trigger("Fire")
+                                           .State("Idle", {"idle", 1.0f, true})
+                                           .Build());
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Idle) << "the new controller starts from its defaults";
+    first.SetBool("Run", true);
+    first.SetFloat("Strafe", 0.5f);
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Run);
+    EXPECT_FLOAT_EQ(f.Motion().strafe, 0.5f);
+
+    GameObject& spare = world->CreateObject("Spare rig", &f.transform());
+    Animator& other = spare.AddComponent<Animator>();
+    other.SetRuntimeAnimatorController(ParametersOnly());
+    other.SetTrigger("Die");
+    f.SetAnimator(&other);
+    Step();
+    EXPECT_EQ(f.Motion().action, FigureAction::Die);
+    EXPECT_FLOAT_EQ(f.Motion().strafe, 0.0f);
+
+    world->Destroy(other); // at the end of this frame
+    Step(2);
+    EXPECT_EQ(f.GetAnimator(), nullptr);
+    EXPECT_EQ(f.Motion().action, FigureAction::Idle);
 }
 
 TEST_F(FigureTest, ReadsTheStrafe)
