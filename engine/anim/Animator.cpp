@@ -204,13 +204,6 @@ bool Animator::IsInState(int layer, int stateNameHash) const { return GetCurrent
 
 std::string_view Animator::GetCurrentStateName(int layer) const { return GetCurrentAnimatorStateInfo(layer).name; }
 
-float Animator::GetCurrentNormalizedTime(int layer) const
-{
-    if (!_machine || layer < 0 || layer >= LayerCount()) return 0;
-    const LayerState& l = _layers[static_cast<std::size_t>(layer)];
-    return l.state < 0 ? 0.0f : l.normalizedTime;
-}
-
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const
 {
     AnimatorStateInfo info;

@@ -107,8 +107,19 @@ public:
     bool IsInState(int layer, std::string_view stateName) const;
     bool IsInState(int layer, int stateNameHash) const;
     std::string_view GetCurrentStateName(int layer) const; // "" for a missing layer or state
-    float GetCurrentNormalizedTime(int layer) const;
+    float GetCurrentNormalizedTime(int layer) const
+    {
+        if (!_machine || layer < 0 || layer >= LayerCount()) return 0;
+        const LayerState& l = _layers[static_cast<std::size_t>(layer)];
+        return l.state < 0 ? 0.0f : l.normalizedTime;
+    }
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
+    // The clip of a layer's state (after overrides), or nullptr without one. It stays at this
+    // address until the Version() moves; an override set changes it in place.
+    const AnimationClip* GetCurrentClip(int layer) const
+    {
+        return _machine && layer >= 0 && layer < LayerCount() ? _layers[static_cast<std::size_t>(layer)].clip : nullptr;
+    }
 
     // Advances every layer by `seconds` and takes at most one transition per layer.
     // The AnimationSystem calls it each frame with the time of `updateMode`.

@@ -72,7 +72,13 @@ FigureMotion FigureAnimatorReader::Update(const Animator* animator, float deltaS
     if (animator->Version() != _versionRead) Read(*animator);
     _parameters.fireTime = _fireTime;
     _parameters.actionTime = _parameterActionTime;
-    return MotionFromState(animator->GetCurrentAnimatorStateInfo(0), _kind, _parameters);
+    _state.normalizedTime = animator->GetCurrentNormalizedTime(0);
+    if (_clip) {
+        _state.clipName = _clip->name;
+        _state.length = _clip->length;
+        _state.loop = _clip->loop;
+    }
+    return MotionFromState(_state, _kind, _parameters);
 }
 
 void FigureAnimatorReader::Read(const Animator& animator)
@@ -102,7 +108,9 @@ void FigureAnimatorReader::Read(const Animator& animator)
         _parameterAction = parameterAction;
         _parameterActionTime = 0;
     }
-    _kind = KindOf(animator.GetCurrentAnimatorStateInfo(0));
+    _state = animator.GetCurrentAnimatorStateInfo(0);
+    _clip = animator.GetCurrentClip(0);
+    _kind = KindOf(_state);
 }
 
 const FigureStateKind& FigureAnimatorReader::KindOf(const AnimatorStateInfo& state)

@@ -46,7 +46,9 @@ private:
     Parameter _die, _victory, _attack, _run, _fire, _strafe;
     std::uint64_t _versionRead = 0; // versions are unique across animators: another animator reads anew
     FigureParameters _parameters;   // as of that read, but for the times
-    FigureStateKind _kind;          // of the state then
+    AnimatorStateInfo _state;       // layer 0's state then; its clip's figures and time are read each frame
+    const AnimationClip* _clip = nullptr;
+    FigureStateKind _kind;          // of that state
     bool _fireWasOn = false;
     float _fireTime = -1;
     FigureAction _parameterAction = FigureAction::Idle;

@@ -14,7 +14,7 @@ namespace {
 class FigureTest : public testing_support::WorldFixture {
 protected:
     // A soldier with an animator on a child (where a model's rig would be).
-    Figure& MakeFigure(std::shared_ptr<const AnimatorController> controller, bool animatorOnChild = false)
+    Figure& MakeFigure(std::shared_ptr<const RuntimeAnimatorController> controller, bool animatorOnChild = false)
     {
         GameObject& root = world->CreateObject("Soldier", nullptr, [&](GameObject& o) {
             GameObject& rig = animatorOnChild ? world->CreateObject("Rig", &o.transform()) : o;
@@ -256,6 +256,18 @@ TEST_F(FigureTest, AReplacedControllerOrAnimatorIsReadFromTheNextFrame)
     Step(2);
     EXPECT_EQ(f.GetAnimator(), nullptr);
     EXPECT_EQ(f.Motion().action, FigureAction::Idle);
+}
+
+TEST_F(FigureTest, AnOverrideChangedWhilePlayingShowsItsClipTheNextFrame)
+{
+    const auto set = std::make_shared<AnimatorOverrideController>(FullController(), "Short");
+    Figure& f = MakeFigure(set);
+    AnimatorOf(f).SetTrigger("Victory");
+    Step();
+    EXPECT_FLOAT_EQ(f.Motion().cycleLength, 1.0f);
+    set->Override("victory", {"short_victory", 0.5f, true});
+    Step();
+    EXPECT_FLOAT_EQ(f.Motion().cycleLength, 0.5f);
 }
 
 TEST_F(FigureTest, ReadsTheStrafe)
