@@ -246,10 +246,12 @@ void LevelController::StartEnemyGroupSpawn(const LevelConfig::LevelEvent& levelE
 
 void LevelController::StartWave(const LevelConfig::LevelEvent& levelEvent)
 {
+    // Waves that have ended leave the list, so a long level keeps it as short as its running waves.
+    std::erase_if(_waveCoroutines, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
     _waveCoroutines.push_back(StartRoutine(WaveRoutine(levelEvent)));
 }
 
-engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent levelEvent)
+engine::Routine LevelController::EnemyGroupRoutine(const LevelConfig::LevelEvent& levelEvent)
 {
     const engine::Ref<engine::GameObject> anchor = TryGetSlot(levelEvent);
     if (!anchor) co_return;
@@ -292,7 +294,7 @@ engine::Routine LevelController::EnemyGroupRoutine(LevelConfig::LevelEvent level
     }
 }
 
-engine::Routine LevelController::WaveRoutine(LevelConfig::LevelEvent levelEvent)
+engine::Routine LevelController::WaveRoutine(const LevelConfig::LevelEvent& levelEvent)
 {
     if (!enemySpawner) co_return;
     engine::Ref<engine::GameObject> anchor;

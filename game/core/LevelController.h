@@ -72,11 +72,13 @@ private:
     // Group and wave events start their routines here, owned and stopped by this runner. A group
     // asks the enemy pool for its enemies on a ring around its lane slot, a few a frame; a wave
     // waits for the fight, then brings its enemies one at a time through the enemy spawner. Neither
-    // counts: the pool raises OnEnemySpawned as each enemy becomes active.
+    // counts: the pool raises OnEnemySpawned as each enemy becomes active. Both read their event
+    // in place, in the level's config: a new level, the level's end and disabling stop them, so
+    // none outlives the config it reads.
     void StartEnemyGroupSpawn(const LevelConfig::LevelEvent& levelEvent);
     void StartWave(const LevelConfig::LevelEvent& levelEvent);
-    engine::Routine EnemyGroupRoutine(LevelConfig::LevelEvent levelEvent);
-    engine::Routine WaveRoutine(LevelConfig::LevelEvent levelEvent);
+    engine::Routine EnemyGroupRoutine(const LevelConfig::LevelEvent& levelEvent);
+    engine::Routine WaveRoutine(const LevelConfig::LevelEvent& levelEvent);
 
     void FinishLevel(bool success);
     int32_t EventCount() const;

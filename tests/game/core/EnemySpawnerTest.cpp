@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -337,6 +339,43 @@ TEST_F(EnemySpawnerTest, AWaveWaitsForTheFightAndBringsNothingIfTheLevelEndsFirs
     Frames(8);
     EXPECT_TRUE(arrivals.empty());
     EXPECT_EQ(world->Routines().Count(), 0u) << "the wave routine has ended";
+}
+
+// A wave reads its event in place, in the level's config: it must be over before that config can
+// change or go. Each case ends the level mid-wave, then rewrites and frees the config.
+TEST_F(EnemySpawnerTest, AWaveCutShortByItsLevelsEndNeverReadsItsEventAgain)
+{
+    const struct {
+        const char* name;
+        std::function<void(LevelController&, const LevelConfig& next)> end;
+    } cases[] = {
+        {"the squad falls", [](LevelController&, const LevelConfig&) { EventManager::TriggerSquadDied(); }},
+        {"the next level starts after the cleanup",
+         [](LevelController& runner, const LevelConfig& next) {
+             EventManager::TriggerLevelCleanupRequested();
+             runner.StartLevel(&next);
+         }},
+    };
+    for (const auto& x : cases) {
+        SCOPED_TRACE(x.name);
+        FreshScene();
+        frameSeconds = 0.25;
+        SpawnPoint({4, 0, 30}, 180);
+        Event wave = Wave({a}, 6);
+        wave.spawnInterval = 1.0f;
+        auto config = std::make_unique<LevelConfig>(Level({wave}));
+        runner->StartLevel(config.get());
+        EventManager::TriggerFightStarted();
+        Frames(6);
+        ASSERT_EQ(Names(), (std::vector<std::string>{"A", "A"}));
+
+        const LevelConfig next = Level({Wave({c}, 1, "next")});
+        x.end(*runner, next);
+        config->events[0].enemyWavePrefabs = {b};
+        config.reset();
+        Frames(12);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"A", "A"})) << "nothing more of the old wave, rewritten or not";
+    }
 }
 
 TEST_F(EnemySpawnerTest, AWaveBringsOneEnemyAtEachIntervalOfGameTime)
