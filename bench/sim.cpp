@@ -44,6 +44,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameManager.h"
 #include "game/scenes/GameContent.h"
+#include "game/services/InternetCheckManager.h"
 #include "game/squad/PlayerFormationManager.h"
 #include "game/squad/SquadPlayerDamageReceiver.h"
 
@@ -265,6 +266,8 @@ bool StartFight(GameSession& game, benchmark::State& state)
         state.SkipWithError("the squad has no clone formation");
         return false;
     }
+    // Its probe, a network request every 5 s of real time, is the app's own work, not the field's.
+    if (game::InternetCheckManager* monitor = game::InternetCheckManager::Instance()) monitor->SetEnabled(false);
     return true;
 }
 

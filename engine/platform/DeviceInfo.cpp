@@ -122,6 +122,14 @@ DeviceInfo DeviceInfo::Current()
     return *s.info;
 }
 
+bool DeviceInfo::CurrentIsMobilePlatform()
+{
+    CurrentState& s = State();
+    std::lock_guard lock(s.mutex);
+    if (!s.info) s.info = DesktopDefaults();
+    return s.info->isMobilePlatform;
+}
+
 void DeviceInfo::SetCurrent(DeviceInfo info)
 {
     CurrentState& s = State();

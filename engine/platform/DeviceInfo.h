@@ -24,6 +24,8 @@ struct DeviceInfo {
 
     // A copy of the process-wide facts: the desktop defaults until SetCurrent. Any thread.
     static DeviceInfo Current();
+    // The current facts' isMobilePlatform, without a copy of the rest. Any thread.
+    static bool CurrentIsMobilePlatform();
     static void SetCurrent(DeviceInfo info);
     static void ResetCurrent();    // back to DesktopDefaults()
 };

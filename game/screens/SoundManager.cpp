@@ -150,7 +150,8 @@ void SoundManager::PlayOneShot(const engine::Ref<engine::AudioSource>& source, c
 void SoundManager::TryVibrate()
 {
     if (!_vibrationEnabled) return;
-    if (!engine::DeviceInfo::Current().isMobilePlatform || !engine::DeviceCanVibrate()) return;
+    // Asked at every pickup used: the one flag, not a copy of every device fact.
+    if (!engine::DeviceInfo::CurrentIsMobilePlatform() || !engine::DeviceCanVibrate()) return;
     engine::Vibrate();
 }
 
