@@ -7,6 +7,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GlobalConstants.h"
 #include "game/powerups/PickupEffects.h"
+#include "game/powerups/PowerupSpawner.h"
 
 namespace game {
 
@@ -36,6 +37,26 @@ void ClonePowerup::ResetState()
     UpdatePointsDisplay();
 }
 
+bool ClonePowerup::CanBeReused() const { return destroyEffect == _templateDestroyEffect; }
+
+void ClonePowerup::RememberTemplateState()
+{
+    _templateStartPoints = startPoints;
+    _templateDestroyOnUse = destroyOnUse;
+    _templateDestroyEffectDuration = destroyEffectDuration;
+    _templateDestroyEffect = destroyEffect;
+}
+
+void ClonePowerup::RestoreTemplateState()
+{
+    startPoints = _templateStartPoints;
+    destroyOnUse = _templateDestroyOnUse;
+    destroyEffectDuration = _templateDestroyEffectDuration;
+    _levelEnded = false;
+    if (engine::AnimationClipPlayer* player = hitAnimation.Get()) player->Stop();
+    ResetState();
+}
+
 void ClonePowerup::TakeDamage(int amount)
 {
     if (amount <= 0 || _applied || _levelEnded) return;
@@ -49,7 +70,8 @@ void ClonePowerup::OnTriggerEnter(engine::Collider& other)
 {
     if (_applied || _levelEnded || !other.gameObject().CompareTag(GlobalConstants::Player)) return;
     if (_currentPoints != 0) EventManager::TriggerCloneCountChangeRequested(_currentPoints);
-    PlayDestroyEffect();
+    // A gate that goes takes its effect along to wherever it goes; a reusable one leaves it here.
+    if (!destroyOnUse) PlayDestroyEffect();
     _applied = true;
     CleanupAfterUse();
 }
@@ -94,7 +116,9 @@ void ClonePowerup::CleanupAfterUse()
         return;
     }
     EventManager::TriggerPowerupConsumed(gameObject());
-    world().Destroy(gameObject());
+    engine::GameObject* effect = destroyEffect.Get();
+    if (effect != nullptr) effect->SetActive(false); // off and on again: one already showing starts over
+    RetirePickup(gameObject(), effect, destroyEffectDuration);
 }
 
 } // namespace game

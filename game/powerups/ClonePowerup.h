@@ -44,10 +44,11 @@ public:
     void ResetState();
     void HandleLevelEnded();
 
-    // Its effect leaves it for good at its first pass: made anew each time.
-    bool CanBeReused() const override { return false; }
-    void RememberTemplateState() override {}
-    void RestoreTemplateState() override {}
+    // ---- IReusablePickup: the authored values, live again; not once a reusable gate's effect
+    // has left it for good ----
+    bool CanBeReused() const override;
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
 
     // ---- state ----
     int32_t CurrentPoints() const { return _currentPoints; }
@@ -68,6 +69,10 @@ private:
     int32_t _currentPoints = 0;
     bool _applied = false;
     bool _levelEnded = false;
+    int32_t _templateStartPoints = 5;
+    bool _templateDestroyOnUse = true;
+    float _templateDestroyEffectDuration = 1.0f;
+    engine::Ref<engine::GameObject> _templateDestroyEffect;
     engine::Subscriptions _subscriptions;
 };
 

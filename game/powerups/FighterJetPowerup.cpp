@@ -9,6 +9,7 @@
 #include "engine/platform/Log.h"
 #include "engine/visual/Renderer.h"
 #include "game/powerups/PickupEffects.h"
+#include "game/powerups/PowerupSpawner.h"
 
 namespace game {
 
@@ -25,7 +26,24 @@ void FighterJetPowerup::OnReset()
     ShowPowerupVisuals();
 }
 
-void FighterJetPowerup::OnLevelEnded()
+void FighterJetPowerup::RememberTemplateState()
+{
+    ShootablePickup::RememberTemplateState();
+    _templateExplosionRadius = explosionRadius;
+}
+
+void FighterJetPowerup::RestoreTemplateState()
+{
+    CallOffStrike();
+    explosionRadius = _templateExplosionRadius;
+    ShootablePickup::RestoreTemplateState();
+}
+
+void FighterJetPowerup::OnLevelEnded() { CallOffStrike(); }
+
+void FighterJetPowerup::OnDisable() { CallOffStrike(); }
+
+void FighterJetPowerup::CallOffStrike()
 {
     if (_strikeRoutine.IsRunning()) StopRoutine(_strikeRoutine);
     _strikeRoutine.Reset();
@@ -96,7 +114,7 @@ void FighterJetPowerup::DetonateAt(engine::Vector3 centre)
 void FighterJetPowerup::CompleteUse()
 {
     if (destroyOnUse)
-        world().Destroy(gameObject());
+        RetirePickup(gameObject(), nullptr, 0.0f);
     else
         ResetState();
 }

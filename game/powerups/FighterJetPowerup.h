@@ -3,7 +3,8 @@
 // made from jetPrefab flies straight from dropPoint + jetStartOffset to dropPoint + jetEndOffset,
 // and at bombDropNormalizedTime of the flight the bomb drops on the spot where the pickup stood:
 // every living enemy within explosionRadius dies. The jet goes at the end of the flight, and the
-// pickup is destroyed or, when reusable, shown again for another use. The level's end cuts the
+// pickup is put away (back to its spawner's pool, or destroyed) or, when reusable, shown again for
+// another use. The level's end cuts the
 // strike short: the jet goes at once, no bomb drops and the pickup stays hidden until cleanup.
 
 #include <cstdint>
@@ -42,18 +43,22 @@ public:
     bool HasDropped() const { return _dropTriggered; }
     engine::GameObject* Jet() const { return _spawnedJet.Get(); }
 
-    // Its strike outlives its use (the pickup stays hidden until the jet has gone): made anew each time.
-    bool CanBeReused() const override { return false; }
+    // The radius too; a strike still under way is called off and the jet goes.
+    void RememberTemplateState() override;
+    void RestoreTemplateState() override;
 
 protected:
     void Activate() override;
     void OnReset() override;
     void OnLevelEnded() override;
+    // Put away (pooled or destroyed) in the middle of a strike: the jet goes with the strike.
+    void OnDisable() override;
 
 private:
     engine::Routine RunJetStrike(engine::Vector3 dropPoint);
     void DetonateAt(engine::Vector3 centre);
     void CompleteUse();
+    void CallOffStrike();
     void CleanupJet();
     void HidePowerupVisuals();
     void ShowPowerupVisuals();
@@ -63,6 +68,7 @@ private:
     engine::RoutineHandle _strikeRoutine;
     engine::Ref<engine::GameObject> _spawnedJet;
     std::vector<EnemyHealth*> _enemyBuffer; // reused by every explosion
+    float _templateExplosionRadius = 3.0f;
 };
 
 } // namespace game

@@ -175,13 +175,14 @@ void PowerupSpawner::ClearPowerups()
 
 void PowerupSpawner::AdmitToPool(engine::GameObject& instance, const engine::AssetKey& prefab)
 {
+    // Remembered first: a part may judge what it can come back to by what it remembers.
     bool parts = false, reusable = true;
-    ForEachReusablePart(instance, [&](const IReusablePickup& part) {
+    ForEachReusablePart(instance, [&](IReusablePickup& part) {
         parts = true;
+        part.RememberTemplateState();
         reusable = reusable && part.CanBeReused();
     });
     if (!parts || !reusable) return;
-    ForEachReusablePart(instance, [](IReusablePickup& part) { part.RememberTemplateState(); });
     auto& pooled = instance.AddComponent<PooledPickup>();
     pooled.prefab = prefab;
     pooled.owner = this;
@@ -208,7 +209,11 @@ engine::GameObject* PowerupSpawner::TakeFromPool(const engine::AssetKey& prefab,
 bool PowerupSpawner::Pools(const engine::GameObject& powerup) const
 {
     const PooledPickup* pooled = powerup.GetComponent<PooledPickup>();
-    return pooled != nullptr && pooled->owner.Get() == this && !pooled->_idle && !powerup.IsBeingDestroyed();
+    if (pooled == nullptr || pooled->owner.Get() != this || pooled->_idle || powerup.IsBeingDestroyed()) return false;
+    // A part can lose what it needs to come back (a reusable gate's effect, left behind for good).
+    bool reusable = true;
+    ForEachReusablePart(powerup, [&](const IReusablePickup& part) { reusable = reusable && part.CanBeReused(); });
+    return reusable;
 }
 
 void PowerupSpawner::Retire(engine::GameObject& powerup, engine::GameObject* effect, float effectLifetime)

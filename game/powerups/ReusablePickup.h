@@ -8,7 +8,8 @@ namespace game {
 
 class IReusablePickup {
 public:
-    // Whether the part can come back from the pool at all.
+    // Whether the part can come back from the pool: asked when the pickup is made and again each
+    // time it is put away.
     virtual bool CanBeReused() const { return true; }
     // Right after the instance is made from its template: the values to come back to.
     virtual void RememberTemplateState() = 0;

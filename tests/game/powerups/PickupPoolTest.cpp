@@ -7,12 +7,15 @@
 #include "PowerupsFixture.h"
 #include "engine/anim/Tweens.h"
 #include "game/combat/EnemyHealth.h"
+#include "game/core/GlobalConstants.h"
 #include "game/powerups/AddPlayerPowerup.h"
 #include "game/powerups/BombPowerup.h"
 #include "game/powerups/BulletChangePowerup.h"
 #include "game/powerups/BulletMultiplierGate.h"
+#include "game/powerups/ClonePowerup.h"
 #include "game/powerups/ClonePowerupStatic.h"
 #include "game/powerups/EmptyPowerup.h"
+#include "game/powerups/FighterJetPowerup.h"
 #include "game/powerups/PowerupLane.h"
 #include "game/powerups/PowerupMovement.h"
 #include "game/powerups/PowerupSpawner.h"
@@ -88,6 +91,21 @@ protected:
             gate.pointsLabel = &AddLabel(o, "Points");
             gate.operationLabel = &AddLabel(o, "Operation");
         });
+        jetKey = Register("jet", [](GameObject&) {});
+        strikeKey = Register("strike", [this](GameObject& o) {
+            auto& strike = AddShootable<FighterJetPowerup>(o);
+            strike.hitPoints = 2;
+            strike.explosionRadius = 2.0f;
+            strike.jetPrefab = jetKey;
+            strike.jetFlightDuration = 1.0f;
+        });
+        gatePlusKey = Register("gate-plus", [](GameObject& o) {
+            auto& gate = o.AddComponent<ClonePowerup>();
+            gate.startPoints = 3;
+            gate.pointsLabel = &AddLabel(o, "Points");
+            gate.destroyEffect = &AddBurst(o);
+            gate.destroyEffectDuration = 0.3f;
+        });
         level.emptyPowerupPrefab = emptyKey;
         spawner = &world->CreateObject("Spawner").AddComponent<PowerupSpawner>();
         spawner->powerupLanePrefab = Register("lane", [](GameObject& o) {
@@ -125,13 +143,21 @@ protected:
         while (!pickup.IsConsumed() && pickup.gameObject().ActiveSelf()) pickup.TakeDamage(1);
     }
 
+    // A squad member runs into the gate.
+    static void PassThrough(ClonePowerup& gate)
+    {
+        GameObject& member = gate.gameObject().world().CreateObject("Member");
+        member.tag = GlobalConstants::Player;
+        gate.OnTriggerEnter(member.AddComponent<engine::BoxCollider>());
+    }
+
     static GameObject* Burst(const GameObject& pickup)
     {
         const engine::Transform* burst = pickup.transform().Find("Burst");
         return burst != nullptr ? &burst->gameObject() : nullptr;
     }
 
-    engine::AssetKey bombKey, emptyKey, addKey, bulletKey, gateKey, cloneKey;
+    engine::AssetKey bombKey, emptyKey, addKey, bulletKey, gateKey, cloneKey, jetKey, strikeKey, gatePlusKey;
     ProjectileConfig heavy, light;
     LevelConfig level;
     PowerupSpawner* spawner = nullptr;
@@ -237,6 +263,39 @@ TEST_F(PickupPoolTest, APickupTakenFromThePoolPlaysLikeANewOne)
              EXPECT_TRUE(drift.enableMovement);
              EXPECT_NEAR(drift.MoveDirection().x, 1.0f, 1e-5f) << "its forward at the new pose";
          }},
+        {"an air strike given one hit and a wide blast, its strike flown",
+         &strikeKey,
+         [this](GameObject& o) {
+             auto& strike = *o.GetComponent<FighterJetPowerup>();
+             strike.ApplyConfig(1, 9.0f);
+             strike.TakeDamage(1);
+             EXPECT_TRUE(o.ActiveSelf()) << "hidden while its jet flies";
+             Frames(11);
+         },
+         [](GameObject& o) {
+             auto& strike = *o.GetComponent<FighterJetPowerup>();
+             strike.ApplyConfig(0, 0.0f);
+             EXPECT_EQ(strike.CurrentPoints(), 2);
+             EXPECT_EQ(strike.explosionRadius, 2.0f);
+             EXPECT_TRUE(o.GetComponent<engine::BoxCollider>()->IsEnabled()) << "shown and hittable again";
+             EXPECT_FALSE(strike.HasDropped());
+         }},
+        {"a clone gate shot up to +5, passed by the squad",
+         &gatePlusKey,
+         [](GameObject& o) {
+             auto& gate = *o.GetComponent<ClonePowerup>();
+             gate.ApplyConfig(4);
+             gate.TakeDamage(1);
+             PassThrough(gate);
+         },
+         [](GameObject& o) {
+             auto& gate = *o.GetComponent<ClonePowerup>();
+             EXPECT_FALSE(gate.IsApplied());
+             EXPECT_EQ(gate.CurrentPoints(), 3);
+             EXPECT_EQ(gate.pointsLabel->text, "+3");
+             ASSERT_NE(Burst(o), nullptr) << "its effect came home";
+             EXPECT_EQ(gate.destroyEffect.Get(), Burst(o));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,6 +378,35 @@ TEST_F(PickupPoolTest, ACleanupInTheMiddleOfALanesSlideStopsItAndTheItemStaysWhe
     ASSERT_EQ(reused, sliding.Get());
     Frames(5);
     EXPECT_EQ(sliding->transform().GetPosition(), (Vector3{7, 0, 0}));
+}
+
+TEST_F(PickupPoolTest, AnAirStrikePutAwayMidFlightTakesItsJetAlong)
+{
+    FighterJetPowerup& strike = Place<FighterJetPowerup>(strikeKey);
+    strike.ApplyConfig(1, 0.0f);
+    strike.TakeDamage(1);
+    Frames(2);
+    const engine::Ref<GameObject> jet(strike.Jet());
+    ASSERT_TRUE(jet);
+    EventManager::TriggerLevelCleanupRequested(); // home from the pause: the level did not end
+    Frames(1);
+    EXPECT_FALSE(jet) << "no jet left frozen in the sky";
+    EXPECT_FALSE(strike.IsStriking());
+    EXPECT_EQ(&Place<FighterJetPowerup>(strikeKey), &strike);
+    EXPECT_FALSE(strike.HasDropped());
+}
+
+TEST_F(PickupPoolTest, AReusableClonePassedOnceLeavesItsEffectBehindAndIsNotPooled)
+{
+    ClonePowerup& gate = Place<ClonePowerup>(gatePlusKey);
+    gate.destroyOnUse = false;
+    const engine::Ref<GameObject> object(&gate.gameObject());
+    PassThrough(gate);
+    EXPECT_EQ(gate.destroyEffect.Get(), nullptr) << "released for good";
+    EventManager::TriggerLevelCleanupRequested();
+    Frames(1);
+    EXPECT_FALSE(object) << "without its effect it could not play like a new gate";
+    EXPECT_EQ(spawner->PooledCount(), 0u);
 }
 
 TEST_F(PickupPoolTest, TheSpawnersEndTakesEveryPooledPickupAndShowingBurstWithIt)

@@ -124,7 +124,8 @@ TEST_F(PowerupSpawnerTest, AnAirStrikeCutShortByTheLevelsEndIsStillCleanedUp)
     EXPECT_TRUE(strike);
     EventManager::TriggerLevelCleanupRequested();
     Frames(1);
-    EXPECT_FALSE(strike);
+    EXPECT_FALSE(strike->ActiveSelf()) << "back in the pool";
+    EXPECT_EQ(spawner->SpawnedPowerupCount(), 0u);
 }
 
 // ---- drift ----
