@@ -54,11 +54,20 @@ Rigidbody* Collider::AttachedRigidbody() const
     return nullptr;
 }
 
-WorldShape SphereCollider::GetWorldShape() const
+void SphereCollider::WorldSphere(Vector3& worldCenter, float& worldRadius) const
 {
     const Transform& t = transform();
     const Vector3 s = AbsScale(t);
-    return MakeSphere(WorldPoint(t, center), radius * std::max({s.x, s.y, s.z}));
+    worldCenter = WorldPoint(t, center);
+    worldRadius = std::max(0.0f, radius * std::max({s.x, s.y, s.z}));
+}
+
+WorldShape SphereCollider::GetWorldShape() const
+{
+    Vector3 c;
+    float r;
+    WorldSphere(c, r);
+    return MakeSphere(c, r);
 }
 
 WorldShape BoxCollider::GetWorldShape() const
@@ -67,7 +76,7 @@ WorldShape BoxCollider::GetWorldShape() const
     return MakeBox(WorldPoint(t, center), WorldRotation(t), Scale(size, AbsScale(t)) * 0.5f);
 }
 
-WorldShape CapsuleCollider::GetWorldShape() const
+void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const
 {
     const Transform& t = transform();
     const Vector3 s = AbsScale(t);
@@ -80,7 +89,17 @@ WorldShape CapsuleCollider::GetWorldShape() const
     const float half = std::max(0.0f, std::fabs(height) * along * 0.5f - r);
     const Vector3 mid = WorldPoint(t, center);
     const Vector3 axis = WorldRotation(t) * UnitAxis(direction);
-    return MakeCapsule(mid - axis * half, mid + axis * half, r);
+    a = mid - axis * half;
+    b = mid + axis * half;
+    worldRadius = std::max(0.0f, r); // as MakeCapsule has it
+}
+
+WorldShape CapsuleCollider::GetWorldShape() const
+{
+    Vector3 a, b;
+    float r;
+    WorldSegment(a, b, r);
+    return MakeCapsule(a, b, r);
 }
 
 } // namespace engine

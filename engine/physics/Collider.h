@@ -34,6 +34,10 @@ public:
     // The active, enabled body on this object or the nearest parent that has one, or nullptr.
     Rigidbody* AttachedRigidbody() const;
 
+    // A collider never listens to contacts, so the physics world passes it by when it delivers them.
+    void OnTriggerEnter(Collider& /*other*/) final {}
+    void OnTriggerExit(Collider& /*other*/) final {}
+
 protected:
     // Registration with the physics world; a subclass cannot replace it.
     void OnEnable() final;
@@ -52,6 +56,11 @@ public:
 
     ShapeKind Kind() const override { return ShapeKind::Sphere; }
     WorldShape GetWorldShape() const override;
+
+private:
+    friend class PhysicsWorld;
+    // The world centre and radius alone, the same figures GetWorldShape gives.
+    void WorldSphere(Vector3& center, float& worldRadius) const;
 };
 
 class BoxCollider final : public Collider {
@@ -70,6 +79,11 @@ public:
 
     ShapeKind Kind() const override { return ShapeKind::Capsule; }
     WorldShape GetWorldShape() const override;
+
+private:
+    friend class PhysicsWorld;
+    // The world core segment and radius alone, the same figures GetWorldShape gives.
+    void WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const;
 };
 
 } // namespace engine

@@ -103,6 +103,10 @@ void PhysicsWorld::Register(Collider& collider)
     p = Proxy{};
     p.collider = &collider;
     p.id = _nextId++;
+    // Spheres and capsules are gathered in short form; any other collider goes whole, as a box does.
+    p.kind = dynamic_cast<const SphereCollider*>(&collider)    ? ShapeKind::Sphere
+             : dynamic_cast<const CapsuleCollider*>(&collider) ? ShapeKind::Capsule
+                                                              : ShapeKind::Box;
     // The step drops gone colliders from the order; a paused game that keeps enabling and
     // disabling colliders does not step, so drop them here too before they pile up.
     if (_order.size() >= 2 * (_proxies.size() - _freeSlots.size()) + 64)
@@ -207,6 +211,33 @@ void PhysicsWorld::MoveBodies(float dt)
     }
 }
 
+bool PhysicsWorld::OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+{
+    const auto whole = [&boxes](const TestShape& s) {
+        return s.kind == ShapeKind::Box      ? boxes[s.box]
+               : s.kind == ShapeKind::Sphere ? MakeSphere(s.a, s.radius)
+                                             : MakeCapsule(s.a, s.b, s.radius);
+    };
+    return ShapesOverlap(whole(x), whole(y));
+}
+
+inline bool PhysicsWorld::Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+{
+    // The same tests as ShapesOverlap, on the short form; a box goes through it whole.
+    if (x.kind == ShapeKind::Box || y.kind == ShapeKind::Box) return OverlapWhole(x, y, boxes);
+    const float reach = x.radius + y.radius;
+    float sqrDistance;
+    if (x.kind == ShapeKind::Sphere && y.kind == ShapeKind::Sphere)
+        sqrDistance = (x.a - y.a).SqrLength();
+    else if (x.kind == ShapeKind::Sphere)
+        sqrDistance = (ClosestPointOnSegment(x.a, y.a, y.b) - x.a).SqrLength();
+    else if (y.kind == ShapeKind::Sphere)
+        sqrDistance = (ClosestPointOnSegment(y.a, x.a, x.b) - y.a).SqrLength();
+    else
+        sqrDistance = SegmentSegmentSqrDistance(x.a, x.b, y.a, y.b);
+    return sqrDistance <= reach * reach;
+}
+
 void PhysicsWorld::FindContacts()
 {
     if (_meetsStale) RebuildMeetTable();
@@ -223,27 +254,16 @@ void PhysicsWorld::FindContacts()
         if (p.id != r.id) continue; // unregistered since
         _order[kept++] = r;
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
-        if (p.collider->gameObject().IsBeingDestroyed()) continue;
-        const WorldShape shape = p.collider->GetWorldShape();
-        const Bounds bounds = ShapeBounds(shape);
+        const GameObject& object = p.collider->gameObject();
+        if (object.IsBeingDestroyed()) continue;
+        Bounds bounds;
+        Gather(*p.collider, p.kind, _rankShape[ranks], bounds);
         if (!IsFinite(bounds)) continue; // a broken transform touches nothing
         if (!p.bodyKnown) {
             p.body = p.collider->AttachedRigidbody();
             p.bodyKnown = true;
         }
-        _grid.Add(ranks, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(p.collider->gameObject())));
-        TestShape& test = _rankShape[ranks];
-        test.kind = shape.kind;
-        test.radius = shape.radius;
-        if (shape.kind == ShapeKind::Sphere) {
-            test.a = test.b = shape.center;
-        } else if (shape.kind == ShapeKind::Capsule) {
-            test.a = shape.segmentA;
-            test.b = shape.segmentB;
-        } else {
-            test.box = static_cast<std::uint32_t>(_boxShapes.size());
-            _boxShapes.push_back(shape);
-        }
+        _grid.Add(ranks, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(object)));
         _rankSlot[ranks] = r.slot;
         _rankId[ranks] = r.id;
         _rankBody[ranks] = p.body;
@@ -275,26 +295,27 @@ void PhysicsWorld::FindContacts()
         });
 }
 
-bool PhysicsWorld::Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+void PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds)
 {
-    // The same tests as ShapesOverlap, on the short form; a box goes through it whole.
-    const auto whole = [&boxes](const TestShape& s) {
-        return s.kind == ShapeKind::Box      ? boxes[s.box]
-               : s.kind == ShapeKind::Sphere ? MakeSphere(s.a, s.radius)
-                                             : MakeCapsule(s.a, s.b, s.radius);
-    };
-    if (x.kind == ShapeKind::Box || y.kind == ShapeKind::Box) return ShapesOverlap(whole(x), whole(y));
-    const float reach = x.radius + y.radius;
-    float sqrDistance;
-    if (x.kind == ShapeKind::Sphere && y.kind == ShapeKind::Sphere)
-        sqrDistance = (x.a - y.a).SqrLength();
-    else if (x.kind == ShapeKind::Sphere)
-        sqrDistance = (ClosestPointOnSegment(x.a, y.a, y.b) - x.a).SqrLength();
-    else if (y.kind == ShapeKind::Sphere)
-        sqrDistance = (ClosestPointOnSegment(y.a, x.a, x.b) - y.a).SqrLength();
-    else
-        sqrDistance = SegmentSegmentSqrDistance(x.a, x.b, y.a, y.b);
-    return sqrDistance <= reach * reach;
+    // The bounds are ShapeBounds' own arithmetic on the short form, so the grid sees the same boxes.
+    test.kind = kind;
+    if (kind == ShapeKind::Sphere) {
+        static_cast<const SphereCollider&>(collider).WorldSphere(test.a, test.radius);
+        test.b = test.a;
+        bounds = {test.a, Vector3{test.radius, test.radius, test.radius}};
+    } else if (kind == ShapeKind::Capsule) {
+        static_cast<const CapsuleCollider&>(collider).WorldSegment(test.a, test.b, test.radius);
+        const float r = test.radius;
+        const Vector3 lo{std::min(test.a.x, test.b.x), std::min(test.a.y, test.b.y), std::min(test.a.z, test.b.z)};
+        const Vector3 hi{std::max(test.a.x, test.b.x), std::max(test.a.y, test.b.y), std::max(test.a.z, test.b.z)};
+        bounds = Bounds::FromMinMax(lo - Vector3{r, r, r}, hi + Vector3{r, r, r});
+    } else {
+        const WorldShape shape = collider.GetWorldShape();
+        test.radius = shape.radius;
+        test.box = static_cast<std::uint32_t>(_boxShapes.size());
+        _boxShapes.push_back(shape);
+        bounds = ShapeBounds(shape);
+    }
 }
 
 void PhysicsWorld::Deliver(const Contact& contact, bool enter)
@@ -310,6 +331,9 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
     struct Side {
         const GameObject* object;
         std::size_t count;
+        // The collider whose side this is and its body: they never listen, so they are passed by.
+        const Component* ownCollider;
+        const Component* ownBody;
         std::uint32_t otherSlot;
     };
     std::array<Side, 4> sides{};
@@ -317,9 +341,9 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
     for (const auto& [slot, other] : {std::pair{contact.slotA, contact.slotB}, std::pair{contact.slotB, contact.slotA}}) {
         const Proxy& p = _proxies[slot];
         const GameObject& object = p.collider->gameObject();
-        sides[sideCount++] = {&object, object.Components().size(), other};
+        sides[sideCount++] = {&object, object.Components().size(), p.collider, p.body, other};
         if (p.body && &p.body->gameObject() != &object)
-            sides[sideCount++] = {&p.body->gameObject(), p.body->gameObject().Components().size(), other};
+            sides[sideCount++] = {&p.body->gameObject(), p.body->gameObject().Components().size(), p.collider, p.body, other};
     }
     for (std::size_t s = 0; s < sideCount; ++s) {
         const Side& side = sides[s];
@@ -327,6 +351,7 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
             const auto& components = side.object->Components();
             if (k >= components.size()) break;
             Component* target = components[k].get();
+            if (target == side.ownCollider || target == side.ownBody) continue;
             if (!target->IsActiveAndEnabled() || target->gameObject().IsBeingDestroyed()) continue;
             Collider& other = *_proxies[side.otherSlot].collider;
             if (enter)

@@ -93,6 +93,7 @@ private:
         std::uint64_t id = 0;         // registration id, rising; 0 for a free slot
         Rigidbody* body = nullptr;    // the body it reports through, while bodyKnown
         bool bodyKnown = false;       // false: look the body up at the next step
+        ShapeKind kind = ShapeKind::Box; // how the step gathers its shape: Box for a whole shape
     };
     // A collider in registration order; the slot may have been freed and taken again since.
     struct Registered {
@@ -141,6 +142,9 @@ private:
         std::uint32_t box; // index in _boxShapes for a box
     };
     static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes);
+    static bool OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes);
+    // The collider's test shape and bounds as it stands now.
+    void Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds);
     // This step's colliders by rank (their place in registration order): the grid's item ids.
     std::vector<std::uint32_t> _rankSlot;
     std::vector<std::uint64_t> _rankId;

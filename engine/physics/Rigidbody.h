@@ -24,6 +24,10 @@ public:
     void MovePosition(Vector3 position);
     bool HasPendingMove() const { return _hasMoveTarget; }
 
+    // A body never listens to contacts, so the physics world passes it by when it delivers them.
+    void OnTriggerEnter(Collider& /*other*/) final {}
+    void OnTriggerExit(Collider& /*other*/) final {}
+
 protected:
     // Registration with the physics world; a subclass cannot replace it.
     void OnEnable() final;

@@ -17,51 +17,22 @@ constexpr float MinCell = 1e-3f;
 void SpatialGrid::Begin(float cellSize)
 {
     _fixedCell = std::isfinite(cellSize) && cellSize > 0 ? std::max(cellSize, MinCell) : 0.0f;
-    _items.clear();
-    _large.clear();
+    _added.clear();
     _widthSum = 0;
-    _entryCount = 0;
-    _boxes.clear();
-    _ids.clear();
-    _groups.clear();
-    _firstX.clear();
-    _firstZ.clear();
-    _cells.clear();
-}
-
-std::int32_t SpatialGrid::CellOf(float v) const
-{
-    // Far-off items share the edge cells rather than overflow. Truncation then a step down for
-    // negatives is floor without a library call.
-    const float c = Clamp(v * _invCell, -1e9f, 1e9f);
-    const auto i = static_cast<std::int32_t>(c);
-    return static_cast<float>(i) > c ? i - 1 : i;
-}
-
-void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group)
-{
-    assert(group < MaxGroups && "SpatialGrid::Add: the group must be below MaxGroups");
-    const Vector3 min = bounds.Min(), max = bounds.Max();
-    const float wasMinX = _items.empty() ? min.x : _spanMinX, wasMinZ = _items.empty() ? min.z : _spanMinZ;
-    const float wasMaxX = _items.empty() ? max.x : _spanMaxX, wasMaxZ = _items.empty() ? max.z : _spanMaxZ;
-    _spanMinX = std::min(wasMinX, min.x);
-    _spanMaxX = std::max(wasMaxX, max.x);
-    _spanMinZ = std::min(wasMinZ, min.z);
-    _spanMaxZ = std::max(wasMaxZ, max.z);
-    _widthSum += std::max(max.x - min.x, max.z - min.z);
-    _items.push_back({id, std::min(group, MaxGroups - 1), {min.x, max.x, min.y, max.y, min.z, max.z}});
+    _spanMinX = _spanMinZ = std::numeric_limits<float>::max();
+    _spanMaxX = _spanMaxZ = std::numeric_limits<float>::lowest();
 }
 
 float SpatialGrid::ChooseCellSize() const
 {
     if (_fixedCell > 0) return _fixedCell;
-    if (_items.empty()) return 1.0f;
+    if (_added.empty()) return 1.0f;
     // Twice the mean width keeps most items in one to four cells and a cell's pairs few.
-    double cell = std::max(2.0 * _widthSum / static_cast<double>(_items.size()), static_cast<double>(MinCell));
+    double cell = std::max(2.0 * _widthSum / static_cast<double>(_added.size()), static_cast<double>(MinCell));
     // Sparse items over a wide field: no more cells than a few per item, so the cell array stays
     // linear in the items.
     const double area = (static_cast<double>(_spanMaxX) - _spanMinX) * (static_cast<double>(_spanMaxZ) - _spanMinZ);
-    const double most = 4.0 * static_cast<double>(_items.size()) + 64.0;
+    const double most = 4.0 * static_cast<double>(_added.size()) + 64.0;
     if (area / (cell * cell) > most) cell = std::sqrt(area / most);
     return static_cast<float>(std::min(cell, 1e30));
 }
@@ -69,125 +40,132 @@ float SpatialGrid::ChooseCellSize() const
 void SpatialGrid::Build()
 {
     _cell = ChooseCellSize();
-    _invCell = 1.0f / _cell;
-    // The span of the cells in use; stays inverted while no item is in the cells.
-    std::int32_t x0 = std::numeric_limits<std::int32_t>::max(), z0 = x0;
-    std::int32_t x1 = std::numeric_limits<std::int32_t>::min(), z1 = x1;
-    for (std::uint32_t k = 0; k < _items.size(); ++k) {
-        Item& item = _items[k];
-        item.cx0 = CellOf(item.box.minX);
-        item.cz0 = CellOf(item.box.minZ);
-        item.cx1 = CellOf(item.box.maxX);
-        item.cz1 = CellOf(item.box.maxZ);
-        const std::int64_t cells = (static_cast<std::int64_t>(item.cx1) - item.cx0 + 1) *
-                                   (static_cast<std::int64_t>(item.cz1) - item.cz0 + 1);
-        item.large = cells > maxCellsPerItem;
-        if (item.large) {
-            _large.push_back(k);
+    _build += 1;
+    _query = 0;
+    // Items by group, each group in the order of Add.
+    _groupStart.fill(0);
+    for (const Item& item : _added) _groupStart[item.group + 1] += 1;
+    _groupsUsed.clear();
+    for (std::uint32_t g = 0; g < MaxGroups; ++g) {
+        if (_groupStart[g + 1] > 0) _groupsUsed.push_back(g);
+        _groupStart[g + 1] += _groupStart[g];
+    }
+    ResizeScratch(_items, _added.size());
+    std::array<std::uint32_t, MaxGroups> next;
+    std::copy(_groupStart.begin(), _groupStart.end() - 1, next.begin());
+    for (const std::uint32_t g : _groupsUsed) _shapes[g] = {};
+    for (const Item& item : _added) {
+        _items[next[item.group]++] = item;
+        if (Narrow(item.box)) {
+            GroupShape& shape = _shapes[item.group];
+            shape.narrowX = std::max(shape.narrowX, item.box.maxX - item.box.minX);
+            shape.narrowZ = std::max(shape.narrowZ, item.box.maxZ - item.box.minZ);
+        }
+    }
+}
+
+void SpatialGrid::LookedUpBy(std::uint32_t g, std::uint32_t query)
+{
+    Cells& cells = _cells[g];
+    if (cells.reachBuild != _build) {
+        cells.reachBuild = _build;
+        cells.reachX = cells.reachZ = 0;
+    }
+    cells.reachX = std::max(cells.reachX, _shapes[query].narrowX);
+    cells.reachZ = std::max(cells.reachZ, _shapes[query].narrowZ);
+}
+
+SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
+{
+    Cells& cells = _cells[g];
+    if (cells.build == _build) return cells;
+    cells.build = _build;
+    const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
+    cells.large.clear();
+    FillScratch(cells.seen, end - begin, 0u);
+
+    // Widened a little beyond the reach, so rounding never moves a narrow item's corner out of
+    // the cells of an item it touches.
+    const float reachX = cells.reachX * 1.0001f, reachZ = cells.reachZ * 1.0001f;
+    const auto widened = [reachX, reachZ](const Box& b) {
+        Box w = b;
+        w.minX = b.minX - reachX - std::fabs(b.minX) * 1e-6f;
+        w.minZ = b.minZ - reachZ - std::fabs(b.minZ) * 1e-6f;
+        return w;
+    };
+    // Items over more than maxCellsPerItem cells of the chosen edge stay out; the rest set the span.
+    const float inv = 1.0f / _cell;
+    float minX = std::numeric_limits<float>::max(), minZ = minX, maxX = std::numeric_limits<float>::lowest(), maxZ = maxX;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const Box& b = _items[i].box;
+        const Span s = SpanOf(b, inv);
+        const std::int64_t covered = (static_cast<std::int64_t>(s.x1) - s.x0 + 1) * (static_cast<std::int64_t>(s.z1) - s.z0 + 1);
+        if (covered > maxCellsPerItem) {
+            cells.large.push_back(i);
             continue;
         }
-        x0 = std::min(x0, item.cx0);
-        x1 = std::max(x1, item.cx1);
-        z0 = std::min(z0, item.cz0);
-        z1 = std::max(z1, item.cz1);
-        _entryCount += static_cast<std::size_t>(cells);
+        const Box w = widened(b);
+        minX = std::min(minX, w.minX);
+        maxX = std::max(maxX, w.maxX);
+        minZ = std::min(minZ, w.minZ);
+        maxZ = std::max(maxZ, w.maxZ);
     }
-    if (_entryCount == 0) return;
-    ResizeScratch(_boxes, _entryCount);
-    ResizeScratch(_ids, _entryCount);
-    ResizeScratch(_groups, _entryCount);
-    ResizeScratch(_firstX, _entryCount);
-    ResizeScratch(_firstZ, _entryCount);
-    const std::int64_t width = static_cast<std::int64_t>(x1) - x0 + 1, depth = static_cast<std::int64_t>(z1) - z0 + 1;
-    const std::int64_t cells = width * depth;
-    if (cells <= static_cast<std::int64_t>(4 * _entryCount + 1024)) {
-        OrderByGroup();
-        PlaceByCell(x0, z0, depth, static_cast<std::size_t>(cells));
-    } else {
-        PlaceBySorting(); // only a broken or huge layout gets here
+    cells.x0 = 0;
+    cells.x1 = -1;
+    if (cells.large.size() == end - begin) return cells;
+
+    // Widened until the table over the span stays linear in the items: far-flung items get
+    // coarse cells rather than a huge table.
+    const auto most = static_cast<std::int64_t>(4 * (end - begin) + 1024);
+    float cell = _cell;
+    Span span{};
+    for (;;) {
+        span = SpanOf({minX, maxX, 0, 0, minZ, maxZ}, 1.0f / cell);
+        const std::int64_t count = (static_cast<std::int64_t>(span.x1) - span.x0 + 1) * (static_cast<std::int64_t>(span.z1) - span.z0 + 1);
+        if (count <= most) break;
+        cell *= 2;
     }
-}
+    cells.cell = cell;
+    cells.invCell = 1.0f / cell;
+    cells.x0 = span.x0;
+    cells.z0 = span.z0;
+    cells.x1 = span.x1;
+    cells.z1 = span.z1;
 
-void SpatialGrid::OrderByGroup()
-{
-    FillScratch(_counts, MaxGroups + 1, 0u);
-    for (const Item& item : _items) _counts[item.group + 1] += 1;
-    for (std::uint32_t g = 1; g <= MaxGroups; ++g) _counts[g] += _counts[g - 1];
-    ResizeScratch(_byGroup, _items.size());
-    for (std::uint32_t k = 0; k < _items.size(); ++k) _byGroup[_counts[_items[k].group]++] = k;
-}
-
-void SpatialGrid::Place(std::size_t at, const Item& item)
-{
-    _boxes[at] = item.box;
-    _ids[at] = item.id;
-    _groups[at] = item.group;
-    _firstX[at] = item.cx0;
-    _firstZ[at] = item.cz0;
-}
-
-void SpatialGrid::PlaceByCell(std::int64_t x0, std::int64_t z0, std::int64_t depth, std::size_t cellCount)
-{
-    // Cells are numbered x-major from (x0, z0); _counts[c] becomes the first place of cell c.
-    const auto eachCell = [&](const Item& item, auto&& f) {
-        std::size_t row = static_cast<std::size_t>((item.cx0 - x0) * depth + (item.cz0 - z0));
-        const auto span = static_cast<std::size_t>(item.cz1 - item.cz0);
-        for (std::int32_t cx = item.cx0; cx <= item.cx1; ++cx, row += static_cast<std::size_t>(depth))
-            for (std::size_t c = row; c <= row + span; ++c) f(c);
+    // Cells are numbered x-major from (x0, z0); cellStart[c] becomes the first place of cell c.
+    const auto depth = static_cast<std::size_t>(span.z1 - span.z0 + 1);
+    const std::size_t cellCount = static_cast<std::size_t>(span.x1 - span.x0 + 1) * depth;
+    const auto eachCell = [&](const Box& b, auto&& visit) {
+        const Span s = SpanOf(widened(b), cells.invCell);
+        for (std::int32_t cx = s.x0; cx <= s.x1; ++cx) {
+            const std::size_t row = static_cast<std::size_t>(cx - span.x0) * depth;
+            for (std::int32_t cz = s.z0; cz <= s.z1; ++cz) visit(row + static_cast<std::size_t>(cz - span.z0));
+        }
     };
-    FillScratch(_counts, cellCount + 1, 0u);
-    for (const Item& item : _items)
-        if (!item.large) eachCell(item, [this](std::size_t c) { _counts[c + 1] += 1; });
-    for (std::size_t c = 1; c <= cellCount; ++c) _counts[c] += _counts[c - 1];
-    // Items in group order, so each cell's entries come out by group, then by item.
-    for (const std::uint32_t k : _byGroup) {
-        const Item& item = _items[k];
-        if (!item.large) eachCell(item, [&](std::size_t c) { Place(_counts[c]++, item); });
-    }
-    // Now _counts[c] is where cell c ends and cell c + 1 begins.
-    std::uint32_t begin = 0;
-    for (std::size_t c = 0; c < cellCount; ++c) {
-        const std::uint32_t end = _counts[c];
-        if (end > begin) {
-            SplitRuns(static_cast<std::int32_t>(x0 + static_cast<std::int64_t>(c) / depth),
-                      static_cast<std::int32_t>(z0 + static_cast<std::int64_t>(c) % depth), begin, end);
+    FillScratch(cells.cellStart, cellCount + 1, 0u);
+    std::size_t nextLarge = 0;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
+            nextLarge += 1;
+            continue;
         }
-        begin = end;
+        eachCell(_items[i].box, [&](std::size_t c) { cells.cellStart[c + 1] += 1; });
     }
-}
-
-void SpatialGrid::PlaceBySorting()
-{
-    _sorted.clear();
-    ReserveScratch(_sorted, _entryCount);
-    for (std::uint32_t k = 0; k < _items.size(); ++k) {
-        const Item& item = _items[k];
-        if (item.large) continue;
-        for (std::int32_t cx = item.cx0; cx <= item.cx1; ++cx)
-            for (std::int32_t cz = item.cz0; cz <= item.cz1; ++cz) _sorted.push_back({cx, cz, item.group, k});
-    }
-    std::sort(_sorted.begin(), _sorted.end(), [](const Entry& a, const Entry& b) {
-        if (a.cx != b.cx) return a.cx < b.cx;
-        if (a.cz != b.cz) return a.cz < b.cz;
-        return a.group != b.group ? a.group < b.group : a.item < b.item;
-    });
-    std::uint32_t begin = 0;
-    for (std::uint32_t s = 0; s < _sorted.size(); ++s) {
-        Place(s, _items[_sorted[s].item]);
-        const bool cellEnds = s + 1 == _sorted.size() || _sorted[s + 1].cx != _sorted[s].cx || _sorted[s + 1].cz != _sorted[s].cz;
-        if (cellEnds) {
-            SplitRuns(_sorted[s].cx, _sorted[s].cz, begin, s + 1);
-            begin = s + 1;
+    for (std::size_t c = 1; c <= cellCount; ++c) cells.cellStart[c] += cells.cellStart[c - 1];
+    ResizeScratch(cells.entries, cells.cellStart[cellCount]);
+    nextLarge = 0;
+    for (std::uint32_t i = begin; i < end; ++i) {
+        if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
+            nextLarge += 1;
+            continue;
         }
+        const Box& b = _items[i].box;
+        eachCell(b, [&](std::size_t c) { cells.entries[cells.cellStart[c]++] = {b, i}; });
     }
-}
-
-void SpatialGrid::SplitRuns(std::int32_t cx, std::int32_t cz, std::uint32_t begin, std::uint32_t end)
-{
-    for (std::uint32_t s = begin; s < end; ++s) {
-        if (s == begin || _groups[s] != _groups[s - 1]) _cells.push_back({cx, cz, s, s});
-        _cells.back().end = s + 1;
-    }
+    // Each cellStart[c] now holds where cell c ends: shift back by one to make it where it begins.
+    for (std::size_t c = cellCount; c > 0; --c) cells.cellStart[c] = cells.cellStart[c - 1];
+    cells.cellStart[0] = 0;
+    return cells;
 }
 
 } // namespace engine

@@ -2,24 +2,29 @@
 // Broadphase of the physics world: a uniform grid over the ground plane (x and z), rebuilt from
 // scratch every step, so moving items cost the same as still ones.
 //
-// Each item goes into every cell its bounds cover. The entries are ordered by cell and, inside a
-// cell, by the item's group: the items are put in group order by one counting pass, then their
-// entries are placed straight into their cells' places by a second (linear in the items and the
-// entries; no list of entries is built and then sorted), so a cell's entries sit side by side and
-// no pair loop looks at another cell's. Groups let the caller rule out whole families of pairs
-// before any is tested: `meets(groupA, groupB)` is asked once per pair of runs of a cell, never per
-// pair of items. A pair sharing several cells is reported only from the first cell they share.
+// Items come in groups, and `meets(groupA, groupB)` says which groups' items may pair; it is asked
+// once per pair of groups, never per pair of items. For two groups that meet, only the one with
+// fewer items goes into cells: each item of the other looks up the cells and tests the entries
+// there. An item no wider than a cell looks up one cell, that of its lowest corner, as the entries
+// are widened for it; a wider one looks up every cell its bounds cover. A crowd of thousands
+// against a few hundred thus costs one lookup per item of the crowd and puts no entry of it
+// anywhere. A group that meets itself is put into cells and each of its items looks itself up.
+// A pair is reported once however many cells its items share.
 // Height is checked per pair: the game's world is laid out on the ground, so columns stay short.
-// Items covering more than `maxCellsPerItem` cells skip the grid and are tested against every
-// other item instead.
+// Items covering more than `maxCellsPerItem` cells stay out of the cells and are tested against
+// every item of the groups they meet instead.
 //
 // The cell edge follows the items unless the caller fixes it: twice their mean width on the ground,
-// widened when the cells over the items' extent would outnumber the entries by far. The bounds
-// of the placed entries are kept as one array the pair loop streams through.
+// widened when the cells over the items' extent would outnumber the items by far. A group's cells
+// are numbered densely over that group's extent and widened again where it would otherwise need
+// too many, so far-flung items never make a huge table.
 // Buffers are kept between builds: a steady-state step allocates nothing.
 
 #include "engine/physics/Shapes.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -36,38 +41,56 @@ public:
     void Begin(float cellSize);
     // Adds an item by caller id with finite world bounds, in `group` (below MaxGroups).
     void Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group = 0);
-    // Fills the cells; call once after the last Add and before ForEachPair.
+    // Orders the items by group; call once after the last Add and before ForEachPair.
     void Build();
     // Calls f(idA, idB) exactly once for each pair of items whose bounds touch or overlap and
     // whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB).
     template <class Meets, class F>
-    void ForEachPair(const Meets& meets, F&& f) const;
+    void ForEachPair(const Meets& meets, F&& f);
     // Every pair of touching items, whatever their groups.
     template <class F>
-    void ForEachPair(F&& f) const
+    void ForEachPair(F&& f)
     {
         ForEachPair([](std::uint32_t, std::uint32_t) { return true; }, f);
     }
 
     std::size_t ItemCount() const { return _items.size(); }
-    std::size_t CellEntryCount() const { return _ids.size(); } // item-in-cell records of the last build
-    float CellSize() const { return _cell; }                   // the edge used by the last build
+    float CellSize() const { return _cell; } // the edge chosen by the last build
 
 private:
     struct Box {
         float minX, maxX, minY, maxY, minZ, maxZ;
     };
     struct Item {
+        Box box;
         std::uint32_t id;
         std::uint32_t group;
-        Box box;
-        std::int32_t cx0 = 0, cz0 = 0, cx1 = 0, cz1 = 0; // the cells it covers
-        bool large = false;                              // kept out of the cells
     };
-    // One run of a cell: the cell's entries [begin, end) of one group.
-    struct Cell {
-        std::int32_t cx, cz;
-        std::uint32_t begin, end;
+    // A group's items in cells: the entries of cell c are entries[cellStart[c] .. cellStart[c + 1]).
+    // Each item covers the cells of its box widened towards -x and -z by the widest narrow item
+    // that looks it up, so a narrow item finds every item it touches in the cell of its own
+    // lowest corner alone, and meets each there once.
+    struct Entry {
+        Box box;
+        std::uint32_t item; // index in the group-ordered items
+    };
+    struct Cells {
+        std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
+        std::uint64_t reachBuild = 0; // the build of the widening below
+        float reachX = 0, reachZ = 0; // the widening, known before the cells are filled
+        float cell = 1, invCell = 1;
+        std::int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // covered cells; empty while x1 < x0
+        std::vector<std::uint32_t> cellStart;
+        std::vector<Entry> entries;
+        std::vector<std::uint32_t> large; // items kept out of the cells
+        std::vector<std::uint32_t> seen;  // per item of the group: the last query that reported it
+    };
+    struct Span {
+        std::int32_t x0, z0, x1, z1;
+    };
+    // What a group's items are like, from Build.
+    struct GroupShape {
+        float narrowX = 0, narrowZ = 0; // the widest of its narrow items (no wider than a cell)
     };
 
     static bool Touch(const Box& a, const Box& b)
@@ -75,91 +98,187 @@ private:
         return a.minX <= b.maxX && b.minX <= a.maxX && a.minZ <= b.maxZ && b.minZ <= a.maxZ && a.minY <= b.maxY &&
                b.minY <= a.maxY;
     }
-    std::int32_t CellOf(float v) const;
+    static std::int32_t CellOf(float v, float invCell);
+    static Span SpanOf(const Box& box, float invCell);
     float ChooseCellSize() const;
-    // Puts the items' indices in group order (stably) into _byGroup.
-    void OrderByGroup();
-    // Places every entry at its cell's place; `cellIndex(cx, cz)` below `cellCount`.
-    void PlaceByCell(std::int64_t x0, std::int64_t z0, std::int64_t depth, std::size_t cellCount);
-    // The same order by comparison, for cells spread too far for a count per cell.
-    void PlaceBySorting();
-    void Place(std::size_t at, const Item& item);
-    void SplitRuns(std::int32_t cx, std::int32_t cz, std::uint32_t begin, std::uint32_t end);
+    bool Narrow(const Box& b) const { return b.maxX - b.minX <= _cell && b.maxZ - b.minZ <= _cell; }
+    std::uint32_t GroupBegin(std::uint32_t g) const { return _groupStart[g]; }
+    std::uint32_t GroupEnd(std::uint32_t g) const { return _groupStart[g + 1]; }
+    std::uint32_t GroupSize(std::uint32_t g) const { return _groupStart[g + 1] - _groupStart[g]; }
+    // Group `g` is looked up by the items of `query`: its cells widen for them.
+    void LookedUpBy(std::uint32_t g, std::uint32_t query);
+    // Puts group `g` into its cells, once per build.
+    Cells& Fill(std::uint32_t g);
+    // The entries of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the group's), row by row.
+    template <class Visit>
+    static void EachEntry(const Cells& cells, const Span& s, Visit&& visit);
+    // Every touching pair inside group `g`.
     template <class F>
-    void PairsOfRuns(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1, std::int32_t cx,
-                     std::int32_t cz, F& f) const;
+    void PairsWithin(std::uint32_t g, F& f);
+    // Every touching pair of an item of `query` and one of `binned` (the smaller group).
+    template <class F>
+    void PairsAcross(std::uint32_t binned, std::uint32_t query, F& f);
+    // Calls each(item, isLarge) for the group's items [begin, end) in order, the large ones only when asked.
+    template <class Each>
+    static void EachItem(const Cells& cells, std::uint32_t begin, std::uint32_t end, bool withLarge, Each&& each);
 
     float _fixedCell = 0; // 0: chosen at Build
     float _cell = 1;
-    float _invCell = 1;
-    std::vector<Item> _items;
-    std::vector<std::uint32_t> _large; // items kept out of the cells
+    std::vector<Item> _added;  // in the order of Add
+    std::vector<Item> _items;  // by group, then in the order of Add
+    std::array<std::uint32_t, MaxGroups + 1> _groupStart{};
+    std::array<GroupShape, MaxGroups> _shapes{};
+    std::vector<std::uint32_t> _groupsUsed; // the groups with items, ascending
     // What Add saw, for the cell choice: the summed widths and the extent on the ground.
     double _widthSum = 0;
-    float _spanMinX = 0, _spanMaxX = 0, _spanMinZ = 0, _spanMaxZ = 0;
-    std::size_t _entryCount = 0;
-
-    // Entries ordered by cell, then group: what the pair loop streams.
-    std::vector<Box> _boxes;
-    std::vector<std::uint32_t> _ids;
-    std::vector<std::uint32_t> _groups;
-    std::vector<std::int32_t> _firstX, _firstZ; // the item's first cell
-    std::vector<Cell> _cells;                   // the runs of the non-empty cells, in order
-    // Placing scratch.
-    std::vector<std::uint32_t> _byGroup, _counts;
-    struct Entry {
-        std::int32_t cx, cz;
-        std::uint32_t group, item;
-    };
-    std::vector<Entry> _sorted;
+    float _spanMinX = 0, _spanMaxX = 0, _spanMinZ = 0, _spanMaxZ = 0; // inverted while nothing is added
+    std::uint64_t _build = 0;
+    std::uint32_t _query = 0; // rises at every wide item looked up in a build
+    std::array<Cells, MaxGroups> _cells;
 };
 
-template <class F>
-void SpatialGrid::PairsOfRuns(std::uint32_t a0, std::uint32_t a1, std::uint32_t b0, std::uint32_t b1,
-                              std::int32_t cx, std::int32_t cz, F& f) const
+inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group)
 {
-    const bool same = a0 == b0;
-    for (std::uint32_t i = a0; i < a1; ++i) {
-        const Box& a = _boxes[i];
-        const std::int32_t ax = _firstX[i], az = _firstZ[i];
-        for (std::uint32_t j = same ? i + 1 : b0; j < b1; ++j) {
-            if (!Touch(a, _boxes[j])) continue;
-            // Report from the first shared cell only.
-            if (cx != std::max(ax, _firstX[j]) || cz != std::max(az, _firstZ[j])) continue;
-            f(_ids[i], _ids[j]);
+    assert(group < MaxGroups && "SpatialGrid::Add: the group must be below MaxGroups");
+    const Vector3 min = bounds.Min(), max = bounds.Max();
+    _spanMinX = std::min(_spanMinX, min.x);
+    _spanMaxX = std::max(_spanMaxX, max.x);
+    _spanMinZ = std::min(_spanMinZ, min.z);
+    _spanMaxZ = std::max(_spanMaxZ, max.z);
+    _widthSum += std::max(max.x - min.x, max.z - min.z);
+    _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id, std::min(group, MaxGroups - 1)});
+}
+
+inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
+{
+    return {CellOf(box.minX, invCell), CellOf(box.minZ, invCell), CellOf(box.maxX, invCell), CellOf(box.maxZ, invCell)};
+}
+
+inline std::int32_t SpatialGrid::CellOf(float v, float invCell)
+{
+    // Far-off items share the edge cells rather than overflow. Truncation then a step down for
+    // negatives is floor without a library call.
+    const float c = Clamp(v * invCell, -1e9f, 1e9f);
+    const auto i = static_cast<std::int32_t>(c);
+    return static_cast<float>(i) > c ? i - 1 : i;
+}
+
+template <class Visit>
+void SpatialGrid::EachEntry(const Cells& cells, const Span& s, Visit&& visit)
+{
+    const auto depth = static_cast<std::uint32_t>(cells.z1 - cells.z0 + 1);
+    for (std::int32_t cx = s.x0; cx <= s.x1; ++cx) {
+        // A row's cells are neighbours in the table, so its entries are one run.
+        const std::uint32_t row = static_cast<std::uint32_t>(cx - cells.x0) * depth;
+        const std::uint32_t from = cells.cellStart[row + static_cast<std::uint32_t>(s.z0 - cells.z0)];
+        const std::uint32_t to = cells.cellStart[row + static_cast<std::uint32_t>(s.z1 - cells.z0) + 1];
+        for (std::uint32_t k = from; k < to; ++k) visit(cells.entries[k]);
+    }
+}
+
+template <class Each>
+void SpatialGrid::EachItem(const Cells& cells, std::uint32_t begin, std::uint32_t end, bool withLarge, Each&& each)
+{
+    std::size_t nextLarge = 0; // the large items come in item order
+    for (std::uint32_t i = begin; i < end; ++i) {
+        const bool large = nextLarge < cells.large.size() && cells.large[nextLarge] == i;
+        nextLarge += large ? 1 : 0;
+        if (withLarge || !large) each(i, large);
+    }
+}
+
+template <class F>
+void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
+{
+    Cells& cells = Fill(g);
+    const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
+    EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
+        const Item& a = _items[i];
+        if (Narrow(a.box)) {
+            // Each pair from its earlier item.
+            const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
+            EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
+                if (e.item > i && Touch(a.box, e.box)) f(a.id, _items[e.item].id);
+            });
+            return;
         }
+        const std::uint32_t stamp = ++_query;
+        EachEntry(cells, SpanOf(a.box, cells.invCell), [&](const Entry& e) {
+            if (e.item <= i || !Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
+            cells.seen[e.item - begin] = stamp;
+            f(a.id, _items[e.item].id);
+        });
+    });
+    for (std::size_t l = 0; l < cells.large.size(); ++l) {
+        const Item& big = _items[cells.large[l]];
+        // A pair of two large items goes once: from the earlier.
+        EachItem(cells, begin, end, true, [&](std::uint32_t j, bool large) {
+            if (large && j <= cells.large[l]) return;
+            if (Touch(big.box, _items[j].box)) f(big.id, _items[j].id);
+        });
+    }
+}
+
+template <class F>
+void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
+{
+    Cells& cells = Fill(binned);
+    const std::uint32_t begin = GroupBegin(binned), end = GroupEnd(binned);
+    for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
+        const Item& a = _items[q];
+        for (const std::uint32_t big : cells.large)
+            if (Touch(a.box, _items[big].box)) f(a.id, _items[big].id);
+        if (cells.x1 < cells.x0) continue; // every item of the group is large
+        if (Narrow(a.box)) {
+            const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
+            if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
+            EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
+                if (Touch(a.box, e.box)) f(a.id, _items[e.item].id);
+            });
+            continue;
+        }
+        Span s = SpanOf(a.box, cells.invCell);
+        s = {std::max(s.x0, cells.x0), std::max(s.z0, cells.z0), std::min(s.x1, cells.x1), std::min(s.z1, cells.z1)};
+        if (s.x1 < s.x0 || s.z1 < s.z0) continue; // beside every entry
+        const std::int64_t covered = (static_cast<std::int64_t>(s.x1) - s.x0 + 1) * (static_cast<std::int64_t>(s.z1) - s.z0 + 1);
+        if (covered > maxCellsPerItem) {
+            // A large query: the group's items one by one rather than its many cells.
+            EachItem(cells, begin, end, false, [&](std::uint32_t j, bool) {
+                if (Touch(a.box, _items[j].box)) f(a.id, _items[j].id);
+            });
+            continue;
+        }
+        const std::uint32_t stamp = ++_query;
+        EachEntry(cells, s, [&](const Entry& e) {
+            if (!Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
+            cells.seen[e.item - begin] = stamp;
+            f(a.id, _items[e.item].id);
+        });
     }
 }
 
 template <class Meets, class F>
-void SpatialGrid::ForEachPair(const Meets& meets, F&& f) const
+void SpatialGrid::ForEachPair(const Meets& meets, F&& f)
 {
-    // _cells holds one record per run; the runs of one cell are neighbours.
-    for (std::size_t r = 0; r < _cells.size();) {
-        std::size_t end = r + 1;
-        while (end < _cells.size() && _cells[end].cx == _cells[r].cx && _cells[end].cz == _cells[r].cz) ++end;
-        for (std::size_t i = r; i < end; ++i) {
-            const Cell& a = _cells[i];
-            const std::uint32_t ga = _groups[a.begin];
-            for (std::size_t j = i; j < end; ++j) {
-                const Cell& b = _cells[j];
-                if (!meets(ga, _groups[b.begin])) continue;
-                PairsOfRuns(a.begin, a.end, b.begin, b.end, a.cx, a.cz, f);
+    // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
+    const auto eachMeeting = [&](auto&& visit) {
+        for (std::size_t i = 0; i < _groupsUsed.size(); ++i)
+            for (std::size_t j = i; j < _groupsUsed.size(); ++j) {
+                const std::uint32_t ga = _groupsUsed[i], gb = _groupsUsed[j];
+                if (!meets(ga, gb)) continue;
+                if (GroupSize(gb) < GroupSize(ga))
+                    visit(gb, ga);
+                else
+                    visit(ga, gb);
             }
-        }
-        r = end;
-    }
-    for (std::size_t k = 0; k < _large.size(); ++k) {
-        const Item& a = _items[_large[k]];
-        for (std::uint32_t j = 0; j < _items.size(); ++j) {
-            const Item& c = _items[j];
-            if (j == _large[k]) continue;
-            // A pair of two large items goes once: from the one added first.
-            if (c.large && j < _large[k]) continue;
-            const bool meet = a.group <= c.group ? meets(a.group, c.group) : meets(c.group, a.group);
-            if (meet && Touch(a.box, c.box)) f(a.id, c.id);
-        }
-    }
+    };
+    eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
+    eachMeeting([this, &f](std::uint32_t binned, std::uint32_t query) {
+        if (binned == query)
+            PairsWithin(binned, f);
+        else
+            PairsAcross(binned, query, f);
+    });
 }
 
 } // namespace engine

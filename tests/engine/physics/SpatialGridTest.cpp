@@ -36,6 +36,17 @@ std::vector<Bounds> MakeItems(std::uint32_t seed)
     return items;
 }
 
+// The grid reports each pair of `expected` once and nothing else.
+template <class Meets>
+void ExpectPairs(SpatialGrid& grid, const Meets& meets, const std::set<Pair>& expected)
+{
+    std::vector<Pair> found;
+    grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
+    EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
+}
+
 TEST(SpatialGrid, ReportsEveryTouchingPairExactlyOnce)
 {
     const GridCase cases[] = {
@@ -61,11 +72,7 @@ TEST(SpatialGrid, ReportsEveryTouchingPairExactlyOnce)
             grid.Begin(c.cellSize);
             for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i]);
             grid.Build();
-            std::vector<Pair> found;
-            grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
-            std::sort(found.begin(), found.end());
-            EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
-            EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
+            ExpectPairs(grid, [](std::uint32_t, std::uint32_t) { return true; }, expected);
         }
     }
 }
@@ -91,11 +98,67 @@ TEST(SpatialGrid, GroupsThatDoNotMeetAreNeverPaired)
         grid.Begin(cell);
         for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i], groupOf(i));
         grid.Build();
-        std::vector<Pair> found;
-        grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
-        std::sort(found.begin(), found.end());
-        EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
-        EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
+        ExpectPairs(grid, meets, expected);
+    }
+}
+
+// A crowd of small items on a lattice against a few larger ones: the few go into cells and each of
+// the crowd looks up the cell of its lowest corner. The lattice puts corners and faces exactly on
+// cell edges and makes items touch face to face, where a corner rounded into the wrong cell would
+// lose a pair.
+struct CrowdCase {
+    const char* name;
+    float cellSize;
+    std::uint32_t crowdGroup, fewGroup;
+    bool crowdMeetsItself;
+};
+
+TEST(SpatialGrid, ACrowdAgainstAFewFindsEveryPairOnce)
+{
+    const CrowdCase cases[] = {
+        {"crowd in the lower group", 0.5f, 0, 1, false},
+        {"crowd in the higher group", 0.5f, 1, 0, false},
+        {"crowd meeting itself too", 0.5f, 1, 0, true},
+        {"cells chosen from the items", 0.0f, 0, 1, true},
+        {"cells smaller than the crowd: every item looks up its cells", 0.1f, 0, 1, true},
+        {"cells far from a power of two", 0.37f, 1, 0, true},
+    };
+    std::vector<Bounds> items;
+    std::vector<std::uint32_t> isCrowd;
+    for (int x = -20; x < 20; ++x)
+        for (int z = -20; z < 20; ++z) {
+            // 0.25 wide at a pitch of 0.25: each touches its neighbours' faces.
+            items.push_back({{x * 0.25f + 0.125f, 0, z * 0.25f + 0.125f}, {0.125f, 0.5f, 0.125f}});
+            isCrowd.push_back(1);
+        }
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-5, 5), half(0.2f, 1.2f);
+    for (int i = 0; i < 40; ++i) {
+        items.push_back({{pos(rng), 0, pos(rng)}, {half(rng), 0.5f, half(rng)}});
+        isCrowd.push_back(0);
+    }
+    items.push_back({{1.0f, 0, -1.0f}, {0.5f, 0.5f, 0.5f}}); // faces on lattice lines
+    isCrowd.push_back(0);
+    items.push_back({{0, 0, 0}, {30, 0.5f, 0.25f}}); // a wall over every cell
+    isCrowd.push_back(0);
+
+    for (const CrowdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto groupOf = [&](std::uint32_t i) { return isCrowd[i] ? c.crowdGroup : c.fewGroup; };
+        const auto meets = [&](std::uint32_t a, std::uint32_t b) {
+            return a != b || (a == c.crowdGroup && c.crowdMeetsItself);
+        };
+        std::set<Pair> expected;
+        for (std::uint32_t i = 0; i < items.size(); ++i)
+            for (std::uint32_t j = i + 1; j < items.size(); ++j) {
+                const std::uint32_t gi = std::min(groupOf(i), groupOf(j)), gj = std::max(groupOf(i), groupOf(j));
+                if (meets(gi, gj) && items[i].Intersects(items[j])) expected.insert({i, j});
+            }
+        SpatialGrid grid;
+        grid.Begin(c.cellSize);
+        for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i], groupOf(i));
+        grid.Build();
+        ExpectPairs(grid, meets, expected);
     }
 }
 
