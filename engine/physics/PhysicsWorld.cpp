@@ -175,8 +175,10 @@ void PhysicsWorld::Step(FramePhase phase)
     _stats.contacts = _contacts.Size();
     _stats.enters = _enters.size();
     _stats.exits = _exits.size();
-    // Handlers may change colliders at will: the lists below are fixed for the pass, and every
-    // notice checks again that both colliders are still the ones that made the contact.
+    // Handlers may change colliders at will: the lists below are fixed for the pass, and once a
+    // handler ended a collider or marked an object, every notice checks again that both colliders
+    // are still the ones that made the contact.
+    _listed = Changes();
     for (std::size_t i = 0; i < _exits.size(); ++i) Deliver(_exits[i], false);
     for (std::size_t i = 0; i < _enters.size(); ++i) Deliver(_enters[i], true);
 }
@@ -275,12 +277,20 @@ void PhysicsWorld::FindContacts()
 
     _found.clear();
     const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };
-    _grid.ForEachPair(meets, [this](std::uint32_t ra, std::uint32_t rb) {
-        _stats.candidatePairs += 1;
-        if (_rankBody[ra] == _rankBody[rb]) return; // parts of one body
-        if (!Overlap(_rankShape[ra], _rankShape[rb], _boxShapes)) return;
-        _found.push_back(ra < rb ? ContactList::Found{ra, rb} : ContactList::Found{rb, ra});
+    // The arrays are read through locals: the found list grows inside the loop, and the
+    // compiler would otherwise read every array's place again after each pair it keeps.
+    std::size_t candidates = 0;
+    const Rigidbody* const* bodies = _rankBody.data();
+    const TestShape* shapes = _rankShape.data();
+    const std::vector<WorldShape>& boxes = _boxShapes;
+    std::vector<ContactList::Found>& found = _found;
+    _grid.ForEachPair(meets, [&](std::uint32_t ra, std::uint32_t rb) {
+        candidates += 1;
+        if (bodies[ra] == bodies[rb]) return; // parts of one body
+        if (!Overlap(shapes[ra], shapes[rb], boxes)) return;
+        found.push_back(ra < rb ? ContactList::Found{ra, rb} : ContactList::Found{rb, ra});
     });
+    _stats.candidatePairs = candidates;
 
     _enters.clear();
     _exits.clear();
@@ -321,11 +331,11 @@ void PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& t
 void PhysicsWorld::Deliver(const Contact& contact, bool enter)
 {
     auto pairLive = [&] { return IsLive(contact.slotA, contact.idA) && IsLive(contact.slotB, contact.idB); };
-    if (!pairLive()) return;
     // Only an unregistered collider or an object marked for destruction ends the pair, so the
-    // pair is looked at again only after a handler did one of those.
-    const auto changes = [this] { return std::pair{_unregistrations, _world.DestroyMarks()}; };
-    auto seen = changes();
+    // pair is looked at again only after a handler did one of those; the lists of the step were
+    // made of live pairs alone.
+    auto seen = Changes();
+    if (seen != _listed && !pairLive()) return;
     // The receivers as the notice begins: each collider's object, then its body's object when the
     // body sits on a parent. A component added by a handler hears from the next notice on.
     struct Side {
@@ -336,7 +346,7 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
         const Component* ownBody;
         std::uint32_t otherSlot;
     };
-    std::array<Side, 4> sides{};
+    std::array<Side, 4> sides; // the first sideCount are set
     std::size_t sideCount = 0;
     for (const auto& [slot, other] : {std::pair{contact.slotA, contact.slotB}, std::pair{contact.slotB, contact.slotA}}) {
         const Proxy& p = _proxies[slot];
@@ -359,9 +369,9 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
             else
                 target->OnTriggerExit(other);
             // A handler that switched off either collider ended the contact: nobody else hears of it.
-            if (changes() != seen) {
+            if (Changes() != seen) {
                 if (!pairLive()) return;
-                seen = changes();
+                seen = Changes();
             }
         }
     }

@@ -40,6 +40,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -113,6 +114,8 @@ private:
     void MoveBodies(float dt);
     void FindContacts();
     void Deliver(const Contact& contact, bool enter);
+    // What can end a listed pair: colliders unregistered and objects marked for destruction, so far.
+    std::pair<std::uint64_t, std::uint64_t> Changes() const { return {_unregistrations, _world.DestroyMarks()}; }
     bool IsLive(std::uint32_t slot, std::uint64_t id) const;
     void RebuildMeetTable();
 
@@ -124,6 +127,7 @@ private:
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
     std::uint64_t _unregistrations = 0; // rises at every collider unregistered
+    std::pair<std::uint64_t, std::uint64_t> _listed{}; // Changes() when this step's notices were listed
 
     // Layer matrix: bit b of _layerMasks[a] says layers a and b meet.
     std::array<std::uint32_t, LayerCount> _layerMasks;

@@ -54,9 +54,11 @@ void SpatialGrid::Build()
     std::array<std::uint32_t, MaxGroups> next;
     std::copy(_groupStart.begin(), _groupStart.end() - 1, next.begin());
     for (const std::uint32_t g : _groupsUsed) _shapes[g] = {};
-    for (const Item& item : _added) {
-        _items[next[item.group]++] = item;
-        if (Narrow(item.box)) {
+    for (const Item& added : _added) {
+        Item& item = _items[next[added.group]++];
+        item = added;
+        item.narrow = Narrow(item.box);
+        if (item.narrow) {
             GroupShape& shape = _shapes[item.group];
             shape.narrowX = std::max(shape.narrowX, item.box.maxX - item.box.minX);
             shape.narrowZ = std::max(shape.narrowZ, item.box.maxZ - item.box.minZ);

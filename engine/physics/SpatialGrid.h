@@ -64,7 +64,8 @@ private:
     struct Item {
         Box box;
         std::uint32_t id;
-        std::uint32_t group;
+        std::uint16_t group;
+        bool narrow; // no wider than a cell: set by Build
     };
     // A group's items in cells: the entries of cell c are entries[cellStart[c] .. cellStart[c + 1]).
     // Each item covers the cells of its box widened towards -x and -z by the widest narrow item
@@ -146,7 +147,8 @@ inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32
     _spanMinZ = std::min(_spanMinZ, min.z);
     _spanMaxZ = std::max(_spanMaxZ, max.z);
     _widthSum += std::max(max.x - min.x, max.z - min.z);
-    _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id, std::min(group, MaxGroups - 1)});
+    _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id,
+                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false});
 }
 
 inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
@@ -194,7 +196,7 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
     const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
     EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
         const Item& a = _items[i];
-        if (Narrow(a.box)) {
+        if (a.narrow) {
             // Each pair from its earlier item.
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
@@ -229,7 +231,7 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         for (const std::uint32_t big : cells.large)
             if (Touch(a.box, _items[big].box)) f(a.id, _items[big].id);
         if (cells.x1 < cells.x0) continue; // every item of the group is large
-        if (Narrow(a.box)) {
+        if (a.narrow) {
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
             EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
