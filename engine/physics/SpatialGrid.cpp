@@ -127,7 +127,6 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
         if (count <= most) break;
         cell *= 2;
     }
-    cells.cell = cell;
     cells.invCell = 1.0f / cell;
     cells.x0 = span.x0;
     cells.z0 = span.z0;

@@ -79,7 +79,7 @@ private:
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
         std::uint64_t reachBuild = 0; // the build of the widening below
         float reachX = 0, reachZ = 0; // the widening, known before the cells are filled
-        float cell = 1, invCell = 1;
+        float invCell = 1;            // 1 / the cell edge: the build's, widened for a far-flung group
         std::int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // covered cells; empty while x1 < x0
         std::vector<std::uint32_t> cellStart;
         std::vector<Entry> entries;
