@@ -88,10 +88,9 @@ void ProjectileVfxPoolManager::PlayVfx(const engine::AssetKey& reference, engine
     if (!reference.IsValid()) return;
     const std::string& key = reference.key;
     if (auto pool = _pools.find(key); pool != _pools.end()) {
-        std::deque<engine::Ref<ProjectileVfx>>& queue = pool->second;
-        while (!queue.empty()) {
-            ProjectileVfx* effect = queue.front().Get();
-            queue.pop_front();
+        RingQueue<engine::Ref<ProjectileVfx>>& queue = pool->second;
+        while (!queue.Empty()) {
+            ProjectileVfx* effect = queue.PopFront().Get();
             if (effect == nullptr || !Exists(&effect->gameObject()) || IsStaged(&effect->gameObject())) continue;
             Activate(*effect, key, position, rotation, lifetime, parent);
             return;
@@ -144,7 +143,7 @@ void ProjectileVfxPoolManager::ReturnToPool(ProjectileVfx& effect)
     _instanceKeys[IdOf(&object)] = effect.PoolKey();
     object.SetActive(false);
     object.transform().SetParent(&transform(), true);
-    _pools[effect.PoolKey()].emplace_back(&effect);
+    _pools[effect.PoolKey()].PushBack(engine::Ref<ProjectileVfx>(&effect));
 }
 
 engine::Routine ProjectileVfxPoolManager::SpawnAndPlay(engine::AssetKey reference, std::string key,
@@ -194,9 +193,9 @@ void ProjectileVfxPoolManager::StageForRelease(const engine::Ref<engine::GameObj
 {
     if (!object || IsStaged(object)) return;
     for (auto& [key, queue] : _pools)
-        std::erase_if(queue, [&object](const engine::Ref<ProjectileVfx>& e) {
+        queue.RemoveUnless([&object](const engine::Ref<ProjectileVfx>& e) {
             const ProjectileVfx* effect = e.Get();
-            return effect == nullptr || !Exists(&effect->gameObject()) || &effect->gameObject() == object.Get();
+            return effect != nullptr && Exists(&effect->gameObject()) && &effect->gameObject() != object.Get();
         });
     _queuedForRelease.insert(IdOf(object));
     _stagedReleaseQueue.push_back(object);
@@ -243,16 +242,17 @@ void ProjectileVfxPoolManager::TrimInactiveVfxStaged(int32_t retain)
     const std::size_t keep = static_cast<std::size_t>(std::max(0, retain));
     std::vector<engine::Ref<engine::GameObject>> surplus;
     for (auto& [key, queue] : _pools) {
-        std::deque<engine::Ref<ProjectileVfx>> kept;
-        for (const engine::Ref<ProjectileVfx>& pooled : queue) {
+        std::size_t kept = 0;
+        queue.RemoveUnless([&](const engine::Ref<ProjectileVfx>& pooled) {
             ProjectileVfx* effect = pooled.Get();
-            if (effect == nullptr || !Exists(&effect->gameObject()) || IsStaged(&effect->gameObject())) continue;
-            if (kept.size() < keep)
-                kept.push_back(pooled);
-            else
+            if (effect == nullptr || !Exists(&effect->gameObject()) || IsStaged(&effect->gameObject())) return false;
+            if (kept == keep) {
                 surplus.emplace_back(&effect->gameObject());
-        }
-        queue = std::move(kept);
+                return false;
+            }
+            ++kept;
+            return true;
+        });
     }
     for (const engine::Ref<engine::GameObject>& object : surplus) StageForRelease(object);
 }
@@ -268,9 +268,11 @@ std::size_t ProjectileVfxPoolManager::IdleCount(const engine::AssetKey& referenc
 {
     const auto pool = _pools.find(reference.key);
     if (pool == _pools.end()) return 0;
-    return static_cast<std::size_t>(std::count_if(pool->second.begin(), pool->second.end(), [](const auto& e) {
-        return e && Exists(&e.Get()->gameObject());
-    }));
+    std::size_t idle = 0;
+    for (std::size_t i = 0; i < pool->second.Size(); ++i)
+        if (const ProjectileVfx* effect = pool->second.At(i).Get(); effect != nullptr && Exists(&effect->gameObject()))
+            ++idle;
+    return idle;
 }
 
 std::size_t ProjectileVfxPoolManager::PlayingCount() const

@@ -28,6 +28,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
+#include "game/combat/RingQueue.h"
 
 namespace game {
 
@@ -90,7 +91,7 @@ private:
     bool IsStaged(const engine::Ref<engine::GameObject>& object) const;
     static ObjectId IdOf(const engine::Ref<engine::GameObject>& object);
 
-    std::unordered_map<std::string, std::deque<engine::Ref<ProjectileVfx>>> _pools;
+    std::unordered_map<std::string, RingQueue<engine::Ref<ProjectileVfx>>> _pools;
     std::unordered_map<ObjectId, Tracked> _trackedInstances;
     std::unordered_map<ObjectId, std::string> _instanceKeys;
     std::deque<engine::Ref<engine::GameObject>> _stagedReleaseQueue;
