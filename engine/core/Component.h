@@ -47,8 +47,10 @@ protected:
     virtual void Awake() {}      // once, when the object is first active in the hierarchy
     virtual void OnEnable() {}   // each time the component becomes active and enabled
     virtual void Start() {}      // once, on the frame after it was first enabled, before its first Update
-    virtual void Update() {}     // each frame
-    virtual void LateUpdate() {} // each frame, after routines and tweens
+    // Each frame; a component that overrides neither is called once and then left out of the
+    // frame's update lists (most components, shapes and colliders, have nothing to do there).
+    virtual void Update() { _updateEmpty = true; }
+    virtual void LateUpdate() { _lateUpdateEmpty = true; } // each frame, after routines and tweens
     virtual void OnDisable() {}  // each time it stops being active and enabled (also before OnDestroy)
     virtual void OnDestroy() {}  // once, when its object is destroyed, if it was awoken
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -72,6 +74,8 @@ private:
     bool _started = false;
     bool _lifecycleEnabled = false; // OnEnable delivered and OnDisable not yet
     bool _pendingStart = false;
+    bool _updateEmpty = false;     // Update is Component's own: found at its first call
+    bool _lateUpdateEmpty = false; // the same for LateUpdate
     int _updateBucket = 0;
     std::size_t _updateSlot = static_cast<std::size_t>(-1);
 };

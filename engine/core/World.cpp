@@ -13,6 +13,28 @@ std::vector<World*>& LiveWorlds()
     static std::vector<World*> worlds;
     return worlds;
 }
+
+// The items of `list` for a pass that may add to it: `list` goes on with the spare's storage.
+template <class T>
+std::vector<T> TakeForPass(std::vector<T>& list, std::vector<T>& spare)
+{
+    std::vector<T> taken = std::move(list);
+    list = std::move(spare);
+    list.clear();
+    return taken;
+}
+
+// The pass's storage, kept as the next spare (a nested pass may have taken the spare meanwhile).
+template <class T>
+void KeepAsSpare(std::vector<T>& taken, std::vector<T>& spare)
+{
+    taken.clear();
+    if (taken.capacity() > spare.capacity()) spare = std::move(taken);
+}
+
+// A bucket is compacted once this share of it is holes: a pooled object leaving every frame
+// costs one slot, not a pass over every component.
+constexpr std::size_t HoleShareToCompact = 4; // one in four
 } // namespace
 
 World::World() { LiveWorlds().push_back(this); }
@@ -53,11 +75,11 @@ void World::Step(double unscaledSeconds)
     // From here on a scene load would destroy what the frame is still running: it waits for the next frame.
     const SceneManager::FrameScope frame(_scenes);
     // Only what was enabled before this frame starts and updates in it.
-    std::vector<Ref<Component>> toStart = std::move(_pendingStart);
-    _pendingStart.clear();
+    std::vector<Ref<Component>> toStart = TakeForPass(_pendingStart, _spareStart);
     RunSystems(FramePhase::Input);
     RunSystems(FramePhase::Physics);
     StartPending(toStart);
+    KeepAsSpare(toStart, _spareStart);
     UpdateComponents(false);
     _routines.Step();
     RunSystems(FramePhase::Animate);
@@ -66,9 +88,9 @@ void World::Step(double unscaledSeconds)
     // Other threads' results join after the frame's own work has settled: what they destroy goes with
     // this frame's flush, what they create starts next frame, like anything else made late.
     MainThreadQueue::Main().Drain();
-    auto endOfFrame = std::move(_endOfFrame);
-    _endOfFrame.clear();
+    std::vector<std::function<void()>> endOfFrame = TakeForPass(_endOfFrame, _spareEndOfFrame);
     for (auto& action : endOfFrame) action();
+    KeepAsSpare(endOfFrame, _spareEndOfFrame);
     FlushDestroyed();
 }
 
@@ -107,9 +129,9 @@ GameObject& World::CreateObject(std::string name, Transform* parent, const Objec
     if (build) build(o);
     if (--_buildDepth == 0) {
         // Awake every component of what was built only now that all of it exists.
-        auto built = std::move(_built);
-        _built.clear();
+        std::vector<GameObject*> built = TakeForPass(_built, _spareBuilt);
         for (GameObject* b : built) RefreshActivation(*b);
+        KeepAsSpare(built, _spareBuilt);
     }
     return o;
 }
@@ -168,6 +190,7 @@ void World::SetLifecycleEnabled(Component& c, bool enabled)
 
 void World::AddToUpdates(Component& c)
 {
+    if (c._updateEmpty && c._lateUpdateEmpty) return;
     const int order = c.ExecutionOrder();
     Bucket& b = _buckets[order];
     c._updateBucket = order;
@@ -187,7 +210,7 @@ void World::RemoveFromUpdates(Component& c)
 void World::CompactBuckets()
 {
     for (auto& [order, b] : _buckets) {
-        if (b.holes == 0) continue;
+        if (b.holes == 0 || b.holes * HoleShareToCompact < b.items.size()) continue;
         std::size_t w = 0;
         for (Component* c : b.items)
             if (c) {
@@ -226,10 +249,13 @@ void World::UpdateComponents(bool late)
         for (std::size_t i = 0; i < count; ++i) {
             Component* c = b.items[i];
             if (!c || !c->_started || !c->_lifecycleEnabled) continue;
-            if (late)
-                c->LateUpdate();
-            else
+            if (late) {
+                if (!c->_lateUpdateEmpty) c->LateUpdate();
+            } else if (!c->_updateEmpty) {
                 c->Update();
+            }
+            // Destruction waits for the end of the frame, so `c` outlives its own call.
+            if (c->_updateEmpty && c->_lateUpdateEmpty) RemoveFromUpdates(*c);
         }
     }
     CompactBuckets();
@@ -280,12 +306,12 @@ void World::Destroy(GameObject& object)
     if (object._pendingDestroy && object.transform().Parent() && object.transform().Parent()->gameObject()._pendingDestroy)
         return; // goes with its parent
     _destroyMarks += 1;
-    std::vector<GameObject*> stack{&object};
-    while (!stack.empty()) {
-        GameObject* o = stack.back();
-        stack.pop_back();
+    _markStack.push_back(&object);
+    while (!_markStack.empty()) {
+        GameObject* o = _markStack.back();
+        _markStack.pop_back();
         o->_pendingDestroy = true;
-        for (Transform* c : o->_transform._children) stack.push_back(&c->gameObject());
+        for (Transform* c : o->_transform._children) _markStack.push_back(&c->gameObject());
     }
     _pendingDestroy.emplace_back(&object);
     if (_tearingDown) FlushDestroyed();
@@ -297,14 +323,14 @@ void World::FlushDestroyed()
 {
     // OnDestroy handlers may destroy more; keep going until nothing is left.
     while (!_pendingDestroy.empty() || !_pendingComponentDestroy.empty()) {
-        auto comps = std::move(_pendingComponentDestroy);
-        _pendingComponentDestroy.clear();
+        std::vector<Ref<Component>> comps = TakeForPass(_pendingComponentDestroy, _spareComponentDestroy);
         for (const Ref<Component>& c : comps)
             if (Component* live = c.Get()) DestroyComponentNow(*live);
-        auto objects = std::move(_pendingDestroy);
-        _pendingDestroy.clear();
+        KeepAsSpare(comps, _spareComponentDestroy);
+        std::vector<Ref<GameObject>> objects = TakeForPass(_pendingDestroy, _spareDestroy);
         for (const Ref<GameObject>& o : objects)
             if (GameObject* live = o.Get()) DestroyNow(*live);
+        KeepAsSpare(objects, _spareDestroy);
     }
 }
 
@@ -319,30 +345,39 @@ void World::DestroyComponentNow(Component& c)
     if (it != o._components.end()) o._components.erase(it);
 }
 
+// Appends the subtree of `object` to _dyingSubtrees, children after their parents.
+void World::CollectSubtree(GameObject& object)
+{
+    std::size_t i = _dyingSubtrees.size();
+    _dyingSubtrees.emplace_back(&object);
+    for (; i < _dyingSubtrees.size(); ++i)
+        for (Transform* c : _dyingSubtrees[i].Raw()->_transform._children) _dyingSubtrees.emplace_back(&c->gameObject());
+}
+
 void World::DestroyNow(GameObject& object)
 {
-    // Collect the subtree, children after their parents.
-    std::vector<GameObject*> subtree{&object};
-    for (std::size_t i = 0; i < subtree.size(); ++i)
-        for (Transform* c : subtree[i]->_transform._children) subtree.push_back(&c->gameObject());
-    std::vector<Ref<GameObject>> refs(subtree.begin(), subtree.end());
+    // Handlers below may destroy at once (during a teardown), which stacks another subtree after
+    // this one: the range is read by index, never by reference into the list.
+    const std::size_t first = _dyingSubtrees.size();
+    CollectSubtree(object);
+    const std::size_t end = _dyingSubtrees.size();
 
     _destroyMarks += 1;
-    for (GameObject* o : subtree) o->_pendingDestroy = true;
-    for (const Ref<GameObject>& r : refs) {
-        GameObject* o = r.Get();
+    for (std::size_t i = first; i < end; ++i) _dyingSubtrees[i].Raw()->_pendingDestroy = true;
+    for (std::size_t i = first; i < end; ++i) {
+        GameObject* o = _dyingSubtrees[i].Get();
         if (!o) continue;
-        for (std::size_t i = 0; i < o->_components.size(); ++i) {
-            Component& c = *o->_components[i];
+        for (std::size_t k = 0; k < o->_components.size(); ++k) {
+            Component& c = *o->_components[k];
             SetLifecycleEnabled(c, false);
             _routines.StopAllOwnedBy(c);
         }
     }
-    for (const Ref<GameObject>& r : refs) {
-        GameObject* o = r.Get();
+    for (std::size_t i = first; i < end; ++i) {
+        GameObject* o = _dyingSubtrees[i].Get();
         if (!o) continue;
-        for (std::size_t i = 0; i < o->_components.size(); ++i) {
-            Component& c = *o->_components[i];
+        for (std::size_t k = 0; k < o->_components.size(); ++k) {
+            Component& c = *o->_components[k];
             if (c._awoken) {
                 c._awoken = false;
                 c.OnDestroy();
@@ -350,8 +385,8 @@ void World::DestroyNow(GameObject& object)
         }
     }
     // Free children first so no parent pointer dangles while we go.
-    for (auto it = refs.rbegin(); it != refs.rend(); ++it) {
-        GameObject* o = it->Get();
+    for (std::size_t i = end; i-- > first;) {
+        GameObject* o = _dyingSubtrees[i].Get();
         if (!o) continue;
         for (auto& c : o->_components) RemoveFromUpdates(*c);
         Transform& t = o->_transform;
@@ -365,6 +400,7 @@ void World::DestroyNow(GameObject& object)
             DetachRoot(*o);
         _owned.Remove(*o); // frees the object
     }
+    _dyingSubtrees.resize(first);
 }
 
 void World::DestroySceneObjects()

@@ -149,6 +149,7 @@ private:
     void AddToUpdates(Component& c);
     void RemoveFromUpdates(Component& c);
     void CompactBuckets();
+    void CollectSubtree(GameObject& object);
     void StartPending(std::vector<Ref<Component>>& pending);
     void UpdateComponents(bool late);
     void RunSystems(FramePhase phase);
@@ -165,18 +166,22 @@ private:
     SlotList<GameObject*, &GameObject::_rootSlot> _roots; // root order carries no meaning
     SlotList<std::unique_ptr<GameObject>, &GameObject::_ownSlot> _owned; // every object
     std::map<int, Bucket> _buckets; // by execution order
-    std::vector<Ref<Component>> _pendingStart; // a destroyed one is skipped, never searched for
-    std::vector<Ref<GameObject>> _pendingDestroy;
+    // Each list handed to a pass is refilled meanwhile from its spare, and the pass's storage is
+    // the next spare: a frame that starts, destroys and runs end-of-frame work allocates nothing.
+    std::vector<Ref<Component>> _pendingStart, _spareStart; // a destroyed one is skipped, never searched for
+    std::vector<Ref<GameObject>> _pendingDestroy, _spareDestroy;
     std::uint64_t _destroyMarks = 0;
-    std::vector<Ref<Component>> _pendingComponentDestroy;
-    std::vector<std::function<void()>> _endOfFrame;
+    std::vector<Ref<Component>> _pendingComponentDestroy, _spareComponentDestroy;
+    std::vector<std::function<void()>> _endOfFrame, _spareEndOfFrame;
     std::vector<std::unique_ptr<WorldSystem>> _systems;
     std::unordered_map<std::type_index, std::size_t> _systemIndex;
     RoutineScheduler _routines{_time};
     SceneManager _scenes{*this};
     int _buildDepth = 0;
-    std::vector<GameObject*> _built;
+    std::vector<GameObject*> _built, _spareBuilt;
     std::vector<Transform*> _activationChildren; // RefreshActivation's snapshots, nested calls stacked
+    std::vector<GameObject*> _markStack;         // Destroy's walk of a subtree
+    std::vector<Ref<GameObject>> _dyingSubtrees; // DestroyNow's subtrees, nested calls stacked
     bool _quitRequested = false;
     bool _tearingDown = false;
 };

@@ -195,6 +195,90 @@ TEST_F(WorldLifecycle, ExecutionOrderRunsLowerOrderFirst)
                                              "early.LateUpdate", "normal.LateUpdate"}));
 }
 
+// Writes its number at each Update.
+class Numbered : public Component {
+public:
+    Numbered(std::vector<int>& log, int number) : _log(log), _number(number) {}
+
+protected:
+    void Update() override { _log.push_back(_number); }
+
+private:
+    std::vector<int>& _log;
+    int _number;
+};
+
+// Pooled objects leave the update list and join it again at its end, frame after frame; whether
+// the list has a few holes or mostly holes, the order stays the order of enabling.
+TEST_F(WorldLifecycle, UpdatesFollowTheOrderOfEnablingAsComponentsLeaveAndRejoin)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> disabled;  // of 0..7, in this order
+        std::vector<int> reenabled; // in this order, a frame later
+        std::vector<int> whileOff;  // the update order with `disabled` off
+        std::vector<int> after;     // the update order once `reenabled` are back
+    };
+    const std::vector<Case> cases{
+        {"one leaves and rejoins", {3}, {3}, {0, 1, 2, 4, 5, 6, 7}, {0, 1, 2, 4, 5, 6, 7, 3}},
+        {"most leave, some rejoin", {6, 1, 0, 4, 7}, {4, 0}, {2, 3, 5}, {2, 3, 5, 4, 0}},
+        {"all leave, rejoin reversed", {0, 1, 2, 3, 4, 5, 6, 7}, {7, 5, 3, 1}, {}, {7, 5, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> order;
+        std::vector<Numbered*> numbered;
+        for (int i = 0; i < 8; ++i) numbered.push_back(&world->CreateObject("n").AddComponent<Numbered>(order, i));
+        Step();
+        for (const int i : c.disabled) numbered[static_cast<std::size_t>(i)]->SetEnabled(false);
+        order.clear();
+        Step();
+        EXPECT_EQ(order, c.whileOff);
+        for (const int i : c.reenabled) numbered[static_cast<std::size_t>(i)]->SetEnabled(true);
+        for (int frame = 0; frame < 2; ++frame) {
+            order.clear();
+            Step();
+            EXPECT_EQ(order, c.after) << "frame " << frame;
+        }
+        for (Numbered* n : numbered) world->Destroy(n->gameObject());
+        Step();
+    }
+}
+
+// Overrides one of the two per-frame calls only.
+class OnlyUpdate : public Component {
+public:
+    int calls = 0;
+
+protected:
+    void Update() override { ++calls; }
+};
+class OnlyLateUpdate : public Component {
+public:
+    int calls = 0;
+
+protected:
+    void LateUpdate() override { ++calls; }
+};
+
+// The World stops calling a component's empty Update or LateUpdate; the other one goes on, also
+// after the component has been switched off and on again.
+TEST_F(WorldLifecycle, AComponentWithOneOfTheFrameCallsKeepsGettingIt)
+{
+    GameObject& o = world->CreateObject("o");
+    auto& early = o.AddComponent<OnlyUpdate>();
+    auto& late = o.AddComponent<OnlyLateUpdate>();
+    Step(3);
+    EXPECT_EQ(early.calls, 3);
+    EXPECT_EQ(late.calls, 3);
+    o.SetActive(false);
+    Step();
+    o.SetActive(true);
+    Step(2);
+    EXPECT_EQ(early.calls, 5);
+    EXPECT_EQ(late.calls, 5);
+}
+
 TEST_F(WorldLifecycle, ScenesReplaceEverythingButKeptObjects)
 {
     world->Scenes().Register("A", [this](World& w) { w.CreateObject("a-thing").AddComponent<Recorder>(log, "a"); });
