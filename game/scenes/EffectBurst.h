@@ -4,7 +4,11 @@
 // start to its end over its own duration of game time, and stops drawing once it is done, until
 // the object is switched on again. Motion and growth ease out (fast at first, settling at the
 // end), the fade is linear: a burst reads as a pop rather than a slide.
+//
+// Hundreds play at once in a fight, so a frame touches only the parts that are showing: a part
+// waiting for its delay or done costs nothing until the next switch-on.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -40,10 +44,19 @@ protected:
     void Update() override;
 
 private:
+    // Sorts every part into waiting, showing or done at the current time (a switch-on, or parts
+    // added or removed while playing).
+    void Restart();
     void Apply();
+    // Shows or hides the part for the time reached; false once it is done.
+    bool ApplyPart(const Part& part) const;
 
     float _elapsed = 0.0f;
+    float _length = 0.0f;
     bool _playing = false;
+    std::size_t _partCount = 0;        // parts.size() when the lists below were made
+    std::vector<std::uint32_t> _waiting; // parts before their delay
+    std::vector<std::uint32_t> _showing; // parts under way
 };
 
 } // namespace game

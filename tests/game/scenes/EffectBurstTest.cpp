@@ -70,5 +70,33 @@ TEST_F(EffectBurstTest, SwitchingOnMidwayRestartsIt)
     EXPECT_TRUE(burst->IsPlaying()) << "the restart runs its whole length";
 }
 
+TEST_F(EffectBurstTest, APartAddedWhilePlayingJoinsAtTheTimeReached)
+{
+    effect->SetActive(true);
+    Step(1, Eighth);
+    engine::MeshRenderer& extra = world->CreateObject("Extra", &effect->transform()).AddComponent<engine::MeshRenderer>();
+    burst->parts.push_back({&extra, 0.0f, 0.5f, {}, {}, {1, 1, 1}, {3, 3, 3}, 1.0f, 0.0f});
+    Step(1, Eighth);
+    EXPECT_TRUE(extra.IsEnabled());
+    EXPECT_FLOAT_EQ(extra.scale.x, 2.5f) << "a quarter second in, like the first part";
+    EXPECT_FLOAT_EQ(extra.scale.x, first->scale.x);
+    Step(2, Eighth);
+    EXPECT_FALSE(extra.IsEnabled());
+    EXPECT_FLOAT_EQ(burst->Length(), 0.75f);
+}
+
+TEST_F(EffectBurstTest, AShapeDestroyedMidwayLeavesTheOtherPartsPlaying)
+{
+    effect->SetActive(true);
+    Step(1, Eighth);
+    world->Destroy(second->gameObject()); // still waiting for its delay
+    Step(2, Eighth);
+    EXPECT_TRUE(burst->IsPlaying());
+    EXPECT_FLOAT_EQ(first->color.a, 0.2f);
+    Step(4, Eighth);
+    EXPECT_FALSE(burst->IsPlaying());
+    EXPECT_FALSE(first->IsEnabled());
+}
+
 } // namespace
 } // namespace game
