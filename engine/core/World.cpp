@@ -3,6 +3,7 @@
 #include "engine/platform/MainThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 namespace engine {
@@ -37,6 +38,12 @@ void KeepAsSpare(std::vector<T>& taken, std::vector<T>& spare)
 constexpr std::size_t HoleShareToCompact = 4; // one in four
 } // namespace
 
+std::size_t detail::NextSystemTypeId()
+{
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 World::World() { LiveWorlds().push_back(this); }
 
 World::~World()
@@ -51,8 +58,8 @@ World::~World()
     }
     _routines.Clear();
     for (auto& sys : _systems) sys->Shutdown();
+    _systemById.clear(); // a system's destructor finds no system, not one being destroyed
     _systems.clear();
-    _systemIndex.clear();
     std::erase(LiveWorlds(), this);
     // Without a World no routine runs, so the recycled frames would only outlive the session.
     if (LiveWorlds().empty()) detail::ReleaseCachedRoutineFrames();

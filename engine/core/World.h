@@ -23,8 +23,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -46,6 +44,18 @@ public:
     // Called once when the World is being torn down, after every object is gone.
     virtual void Shutdown() {}
 };
+
+namespace detail {
+// A small number for each system type, given when the type is first asked for: a World finds its
+// systems by it without hashing a type name (renderers and bodies ask at every enable and disable).
+std::size_t NextSystemTypeId();
+template <class T>
+std::size_t SystemTypeId()
+{
+    static const std::size_t id = NextSystemTypeId();
+    return id;
+}
+} // namespace detail
 
 // Builds the contents of a template or a scene under `root`.
 using ObjectBuilder = std::function<void(GameObject& root)>;
@@ -98,19 +108,20 @@ public:
     template <class T>
     T& System()
     {
-        auto it = _systemIndex.find(std::type_index(typeid(T)));
-        if (it != _systemIndex.end()) return static_cast<T&>(*_systems[it->second]);
+        if (T* found = FindSystem<T>()) return *found;
         auto sys = std::make_unique<T>(*this);
         T& ref = *sys;
-        _systemIndex.emplace(std::type_index(typeid(T)), _systems.size());
+        const std::size_t id = detail::SystemTypeId<T>();
+        if (_systemById.size() <= id) _systemById.resize(id + 1, nullptr);
+        _systemById[id] = &ref;
         _systems.push_back(std::move(sys));
         return ref;
     }
     template <class T>
     T* FindSystem() const
     {
-        auto it = _systemIndex.find(std::type_index(typeid(T)));
-        return it == _systemIndex.end() ? nullptr : static_cast<T*>(_systems[it->second].get());
+        const std::size_t id = detail::SystemTypeId<T>();
+        return id < _systemById.size() ? static_cast<T*>(_systemById[id]) : nullptr;
     }
 
     RoutineScheduler& Routines() { return _routines; }
@@ -173,8 +184,8 @@ private:
     std::uint64_t _destroyMarks = 0;
     std::vector<Ref<Component>> _pendingComponentDestroy, _spareComponentDestroy;
     std::vector<std::function<void()>> _endOfFrame, _spareEndOfFrame;
-    std::vector<std::unique_ptr<WorldSystem>> _systems;
-    std::unordered_map<std::type_index, std::size_t> _systemIndex;
+    std::vector<std::unique_ptr<WorldSystem>> _systems; // in order of creation, the order they step in
+    std::vector<WorldSystem*> _systemById;               // by detail::SystemTypeId, null where none
     RoutineScheduler _routines{_time};
     SceneManager _scenes{*this};
     int _buildDepth = 0;

@@ -575,4 +575,39 @@ TEST(WorldFrame, OneFrameRunsItsStepsInOrderAndTriggersMayPrecedeStart)
     EXPECT_FALSE(bodyRef);
 }
 
+
+// A system that writes its name at the physics phase.
+template <int Number>
+class NamedSystem : public WorldSystem {
+public:
+    explicit NamedSystem(World&) {}
+    std::vector<std::string>* log = nullptr;
+    void Step(FramePhase phase) override
+    {
+        if (log && phase == FramePhase::Physics) log->push_back(Number == 1 ? "first" : "second");
+    }
+};
+using FirstSystem = NamedSystem<1>;
+using SecondSystem = NamedSystem<2>;
+
+TEST(WorldSystems, EachWorldMakesItsOwnOnFirstUseAndStepsThemInTheOrderMade)
+{
+    World a;
+    World b;
+    EXPECT_EQ(a.FindSystem<FirstSystem>(), nullptr);
+    // Made in the opposite orders: each World steps its own in the order it made them.
+    std::vector<std::string> logA, logB;
+    b.System<SecondSystem>().log = &logB;
+    a.System<FirstSystem>().log = &logA;
+    a.System<SecondSystem>().log = &logA;
+    b.System<FirstSystem>().log = &logB;
+    EXPECT_EQ(a.FindSystem<FirstSystem>(), &a.System<FirstSystem>());
+    EXPECT_NE(a.FindSystem<FirstSystem>(), b.FindSystem<FirstSystem>());
+    EXPECT_NE(static_cast<WorldSystem*>(a.FindSystem<FirstSystem>()), a.FindSystem<SecondSystem>());
+    a.Step(1.0 / 60.0);
+    b.Step(1.0 / 60.0);
+    EXPECT_EQ(logA, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(logB, (std::vector<std::string>{"second", "first"}));
+}
+
 } // namespace
