@@ -26,6 +26,7 @@ void EnemyMovement::OnEnable()
 {
     BuildDirection();
     _laneOffsetInitialized = false; // each spawn draws its own offset
+    _hasFaced = false;
 }
 
 void EnemyMovement::Update()
@@ -71,8 +72,19 @@ void EnemyMovement::EnsureLaneOffset()
 
 void EnemyMovement::FaceTarget(engine::Vector3 toTarget)
 {
-    if (toTarget.SqrLength() > MinSqrLength)
-        transform().SetRotation(engine::Quaternion::LookRotation(toTarget.Normalized(), engine::Vector3::Up()));
+    if (toTarget.SqrLength() <= MinSqrLength) return;
+    engine::Transform& t = transform();
+    const engine::Quaternion parentRotation = t.Parent() != nullptr ? t.Parent()->GetRotation() : engine::Quaternion();
+    // A line of attackers before a squad that stands still would turn to the same rotation every
+    // frame: the turn is worked out again only when the way to the squad, the rotation or the
+    // parent's rotation has changed since the last one.
+    if (_hasFaced && toTarget == _facedToward && t.localRotation == _facedRotation && parentRotation == _facedParentRotation)
+        return;
+    t.SetRotation(engine::Quaternion::LookRotation(toTarget.Normalized(), engine::Vector3::Up()));
+    _hasFaced = true;
+    _facedToward = toTarget;
+    _facedRotation = t.localRotation;
+    _facedParentRotation = parentRotation;
 }
 
 engine::Vector3 EnemyMovement::ComputeRunDirection(engine::Vector3 targetPosition, float distance)

@@ -38,6 +38,11 @@ private:
     engine::Ref<Enemy> _enemy;
     engine::Vector3 _laneOffset;
     bool _laneOffsetInitialized = false;
+    // The last turn toward the squad: the way to it, the rotation it gave and the parent's then.
+    bool _hasFaced = false;
+    engine::Vector3 _facedToward;
+    engine::Quaternion _facedRotation;
+    engine::Quaternion _facedParentRotation;
 };
 
 } // namespace game

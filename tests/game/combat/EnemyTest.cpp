@@ -41,6 +41,18 @@ protected:
     static Vector3 Position(const Enemy& e) { return e.transform().GetPosition(); }
     static EnemyMovement& Movement(Enemy& e) { return *e.gameObject().GetComponent<EnemyMovement>(); }
     static engine::Animator& AnimatorOf(Enemy& e) { return *e.gameObject().GetComponent<engine::Animator>(); }
+
+    // In a fresh world, a squad root at the origin and a walker spawned at `at` within reach of it,
+    // the fight started; null when it could not be spawned.
+    Enemy* SpawnAttacker(testkit::Squad& squad, Vector3 at)
+    {
+        FreshWorld();
+        squad = CreateSquad({{0, 0, 0}});
+        const engine::AssetKey key = EnemyTemplate("Walker", {.laneOffsetRange = 0.0f});
+        EnemyPoolManager& pool = CreatePool(key);
+        EventManager::TriggerFightStarted();
+        return Spawn(pool, key, at, FacingBack);
+    }
 };
 
 // ---- state ----
@@ -220,6 +232,46 @@ TEST_F(EnemyTest, WithoutAGameplayRootOrASquadRootEnemiesStandStill)
     }
 }
 
+// An attacker before a squad that stands still keeps its turn from frame to frame; whatever
+// changes the way it should face turns it again on the next frame.
+TEST_F(EnemyTest, AnAttackingEnemyFacesTheSquadAgainWhateverTurnedItOrTheSquad)
+{
+    struct Case {
+        const char* name;
+        void (*change)(Enemy& enemy, engine::GameObject& squadRoot);
+        Vector3 squadAt; // where the squad root stands after the change
+    };
+    const Case cases[] = {
+        {"the squad steps aside", [](Enemy&, engine::GameObject& root) { root.transform().SetPosition({4, 0, 1}); },
+         {4, 0, 1}},
+        {"something else turned it", [](Enemy& e, engine::GameObject&) { e.transform().SetRotation(Quaternion::Euler(0, 90, 0)); },
+         {0, 0, 0}},
+        {"its parent turned about it",
+         [](Enemy& e, engine::GameObject&) {
+             engine::Transform* parent = e.transform().Parent();
+             ASSERT_NE(parent, nullptr);
+             // The parent moved onto the enemy first, so the turn leaves it where it stands.
+             parent->SetPosition(e.transform().GetPosition());
+             e.transform().localPosition = {};
+             parent->SetRotation(parent->GetRotation() * Quaternion::Euler(0, 30, 0));
+         },
+         {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::Squad squad;
+        Enemy* enemy = SpawnAttacker(squad, {1, 0, 1});
+        ASSERT_NE(enemy, nullptr);
+        Frames(3);
+        ASSERT_EQ(enemy->CurrentState(), State::Attacking);
+        c.change(*enemy, *squad.squadRoot);
+        Frames(1);
+        const Vector3 at = Position(*enemy);
+        const Vector3 toRoot = c.squadAt - Vector3(at.x, 0, at.z);
+        EXPECT_LT(engine::Distance(enemy->transform().Forward(), toRoot.Normalized()), 1e-4f);
+    }
+}
+
 TEST_F(EnemyTest, AnAttackingEnemyStaysPutTurningTowardTheSquadUntilTheLevelEndsOrTheSquadDies)
 {
     struct Case {
@@ -233,12 +285,8 @@ TEST_F(EnemyTest, AnAttackingEnemyStaysPutTurningTowardTheSquadUntilTheLevelEnds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FreshWorld();
-        testkit::Squad squad = CreateSquad({{0, 0, 0}});
-        const engine::AssetKey key = EnemyTemplate("Walker", {.laneOffsetRange = 0.0f});
-        EnemyPoolManager& pool = CreatePool(key);
-        EventManager::TriggerFightStarted();
-        Enemy* enemy = Spawn(pool, key, {0, 0, 1}, FacingBack);
+        testkit::Squad squad;
+        Enemy* enemy = SpawnAttacker(squad, {0, 0, 1});
         ASSERT_NE(enemy, nullptr);
         Frames(1);
         ASSERT_EQ(enemy->CurrentState(), State::Attacking);
