@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 #include <cmath>
+#include <type_traits>
 
 namespace engine {
 

@@ -151,7 +151,8 @@ private:
     void EnterState(std::size_t layer, int state, float normalizedTime);
     bool Holds(const AnimatorTransition& t, const LayerState& l, const AnimationClip& clip) const;
     void Take(std::size_t layer, const AnimatorTransition& t);
-    void Touch();
+    void Touch(); // takes a new version
+    static std::uint64_t NextVersion();
     void WarnNoController() const;
 
     std::shared_ptr<const RuntimeAnimatorController> _controller;
@@ -159,9 +160,10 @@ private:
     std::vector<Value> _values;                   // parallel to the controller's parameters
     std::vector<LayerState> _layers;
     std::size_t _systemSlot = NoSlot;
-    static std::uint64_t NextVersion();
     std::uint64_t _version = NextVersion();
-    std::uint64_t _quietVersion = 0; // the version at the start of the last Advance, if it took no transition; 0: none
+    // The version at the start of the last Advance (0: none yet): still the version only while
+    // nothing has changed since, which means that Advance took no transition.
+    std::uint64_t _quietVersion = 0;
     mutable bool _warnedNoController = false;
 };
 
