@@ -1,10 +1,13 @@
 #include "bench/support/GameSession.h"
 
+#include <memory>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 #include "bench/ButtonPress.h"
 #include "engine/platform/Files.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/ui/UiSystem.h"
@@ -17,6 +20,24 @@
 #include "game/squad/SquadPlayerSpawner.h"
 
 namespace bench {
+namespace {
+
+// The session's network: every request fails at once, as on a machine without one, and its answer
+// joins at the end of the frame that asked. A real request answers whenever its lookup returns, so
+// the connectivity probe's routine lived a wall-clock-dependent number of frames, and a bench that
+// waits for the running routines to settle measured a different stretch of the fight under load.
+class OfflineNetwork final : public engine::IHttpClient {
+public:
+    engine::HttpRequestHandle Send(engine::HttpRequest request) override
+    {
+        auto state = std::make_shared<engine::HttpRequestHandle::State>();
+        state->request = std::move(request);
+        engine::HttpRequestHandle::State::Deliver(state, {engine::HttpError::Resolve, 0, {}, "offline", {}});
+        return engine::HttpRequestHandle(std::move(state));
+    }
+};
+
+} // namespace
 
 int FramesIn(double seconds) { return static_cast<int>(seconds / Frame + 0.5); }
 
@@ -36,6 +57,7 @@ GameSession::GameSession(std::uint32_t seed, const std::function<void(game::Cont
         if (level == engine::LogLevel::Error) ++errors;
     });
     engine::Random::Seed(seed);
+    engine::SetHttpClient(std::make_shared<OfflineNetwork>());
     std::filesystem::path content; // empty: the shipped content
     if (writeContent) {
         content = _folder / "content";
@@ -55,6 +77,7 @@ GameSession::GameSession(std::uint32_t seed, const std::function<void(game::Cont
 GameSession::~GameSession()
 {
     world.reset();
+    engine::SetHttpClient(nullptr);
     engine::Log::RemoveHook(_hook);
     engine::Log::SetEchoToStderr(true);
     std::error_code ignored;

@@ -1,6 +1,7 @@
 #pragma once
 // The real game booted headless for one bench run: a fresh data folder of its own, a quiet log
-// whose warnings and errors are counted, a fixed seed, and fixed 1/60 s frames.
+// whose warnings and errors are counted, a fixed seed, fixed 1/60 s frames, and no network (each
+// request fails in the frame it is sent), so nothing reaches the play by the wall clock.
 
 #include <cstdint>
 #include <filesystem>
