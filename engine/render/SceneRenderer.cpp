@@ -136,15 +136,19 @@ void SceneRenderer::CollectScene(World& world)
     _items.clear();
     const VisualSystem* visuals = world.FindSystem<VisualSystem>();
     if (!visuals) return;
+    const double now = world.time().time;
     for (const Renderer* renderer : visuals->Renderers()) {
         if (!renderer->IsActiveAndEnabled()) continue;
-        const Matrix4 objectToWorld = renderer->transform().LocalToWorld();
         if (renderer->Kind() == RendererKind::Mesh) {
             const auto& mesh = static_cast<const MeshRenderer&>(*renderer);
-            _items.push_back({ToPrimitiveMesh(mesh.shape), objectToWorld * mesh.ShapeMatrix(), mesh.color,
-                              mesh.Flicker(), mesh.glow});
+            ShapePose pose;
+            if (!mesh.PoseAt(now, pose)) continue;
+            const Matrix4 shapeToWorld =
+                renderer->transform().LocalToWorld() * Matrix4::TRS(pose.offset, mesh.rotation, pose.scale);
+            _items.push_back({ToPrimitiveMesh(mesh.shape), shapeToWorld, pose.color, mesh.Flicker(), mesh.glow});
             ++_stats.shapes;
         } else {
+            const Matrix4 objectToWorld = renderer->transform().LocalToWorld();
             AppendFigureItems(static_cast<const Figure&>(*renderer), objectToWorld, _items);
             ++_stats.figures;
         }

@@ -1,14 +1,13 @@
 #pragma once
 // A one-shot effect drawn from primitive shapes. Each time its object is switched on, every part
-// (a MeshRenderer on this object or below it) waits its delay, then moves, grows and fades from its
-// start to its end over its own duration of game time, and stops drawing once it is done, until
+// (a MeshRenderer, on this object or below it) waits its delay, then moves, grows and fades from its
+// start to its end over its own duration of game time, and draws nothing once it is done, until
 // the object is switched on again. Motion and growth ease out (fast at first, settling at the
 // end), the fade is linear: a burst reads as a pop rather than a slide.
 //
-// Hundreds play at once in a fight, so a frame touches only the parts that are showing: a part
-// waiting for its delay or done costs nothing until the next switch-on.
+// Hundreds play at once in a fight, so a burst does nothing frame by frame: the switch-on hands
+// each part its motion, and the shape is posed where it is drawn (engine::ShapeMotion).
 
-#include <cstdint>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -34,29 +33,23 @@ public:
         float fromAlpha = 1.0f;
         float toAlpha = 0.0f;
     };
-    std::vector<Part> parts;
 
-    bool IsPlaying() const { return _playing; }
+    // Adds a part; one added while the burst plays joins at the time reached.
+    void AddPart(const Part& part);
+    const std::vector<Part>& Parts() const { return _parts; }
+
+    // Switched on, and its last part not done yet (game time).
+    bool IsPlaying() const;
     float Length() const; // game seconds until the last part is done
 
 protected:
     void OnEnable() override;
-    void Update() override;
 
 private:
-    // Sorts every part into waiting, showing or done at the current time (a switch-on, or parts
-    // added or removed while playing).
-    void Restart();
-    void Apply();
-    // Shows or hides the part for the time reached; false once it is done.
-    bool ApplyPart(const Part& part) const;
+    void Play(const Part& part) const;
 
-    float _elapsed = 0.0f;
-    float _length = 0.0f;
-    bool _playing = false;
-    std::size_t _partCount = 0;        // parts.size() when the lists below were made
-    std::vector<std::uint32_t> _waiting; // parts before their delay
-    std::vector<std::uint32_t> _showing; // parts under way
+    std::vector<Part> _parts;
+    double _start = 0.0; // game time of the last switch-on
 };
 
 } // namespace game

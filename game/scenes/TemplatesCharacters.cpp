@@ -53,7 +53,7 @@ engine::GameObject* CreateEffect(engine::Transform& member, const char* name, Co
             o, {ring ? engine::MeshShape::Cylinder : engine::MeshShape::Sphere, centre, engine::Vector3::One(), color, {}});
         shape.glow = 0.5f;
         auto& burst = o.AddComponent<EffectBurst>();
-        burst.parts.push_back({&shape, 0.0f, ring ? 0.6f : 0.45f, centre, centre,
+        burst.AddPart({&shape, 0.0f, ring ? 0.6f : 0.45f, centre, centre,
                                ring ? engine::Vector3{0.4f, 0.02f, 0.4f} : engine::Vector3{0.5f, 0.6f, 0.5f},
                                ring ? engine::Vector3{2.0f, 0.02f, 2.0f} : engine::Vector3{1.3f, 1.8f, 1.3f}, color.a, 0.0f});
         o.SetActive(false);

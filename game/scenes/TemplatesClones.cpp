@@ -88,7 +88,7 @@ engine::GameObject& AddFlash(engine::GameObject& root, engine::Vector3 size, eng
     engine::GameObject& flash =
         parts::CreateShape(root.transform(), "Flash", {engine::MeshShape::Box, centre, size, color, {}});
     auto& burst = flash.AddComponent<EffectBurst>();
-    burst.parts.push_back({flash.GetComponent<engine::MeshRenderer>(), 0.0f, 0.5f, centre, centre, size,
+    burst.AddPart({flash.GetComponent<engine::MeshRenderer>(), 0.0f, 0.5f, centre, centre, size,
                            {size.x * 1.6f, size.y * 1.4f, size.z}, color.a, 0.0f});
     flash.SetActive(false);
     return flash;

@@ -38,15 +38,13 @@ void BuildProjectile(engine::GameObject& root, const ProjectileLook& look)
     projectile.rigidbodyRef = &body;
 }
 
-// One part of a burst on a child of its own, so each can turn its own way.
-EffectBurst::Part& AddPart(engine::GameObject& root, EffectBurst& burst, const char* name, MeshShape shape,
-                           Color color, float glow, engine::Vector3 euler)
+// One part of a burst: a shape of the effect's own object, turned its own way. The effect then
+// switches on and off as one object, however many parts it has.
+EffectBurst::Part NewPart(engine::GameObject& root, MeshShape shape, Color color, float glow, engine::Vector3 euler)
 {
-    engine::GameObject& child = parts::CreateShape(root.transform(), name, {shape, {}, engine::Vector3::One(), color, euler});
-    engine::MeshRenderer& renderer = *child.GetComponent<engine::MeshRenderer>();
+    engine::MeshRenderer& renderer = parts::AddShape(root, {shape, {}, engine::Vector3::One(), color, euler});
     renderer.glow = glow;
-    renderer.SetEnabled(false);
-    EffectBurst::Part& part = burst.parts.emplace_back();
+    EffectBurst::Part part;
     part.shape = &renderer;
     part.fromAlpha = color.a;
     return part;
@@ -57,35 +55,39 @@ EffectBurst::Part& AddPart(engine::GameObject& root, EffectBurst& burst, const c
 void BuildMuzzle(engine::GameObject& root, EffectBurst& burst, const EffectLook& look)
 {
     const float s = look.size;
-    EffectBurst::Part& core = AddPart(root, burst, "Core", MeshShape::Sphere, look.accent, 1, {});
+    EffectBurst::Part core = NewPart(root, MeshShape::Sphere, look.accent, 1, {});
     core.duration = 0.12f;
     core.fromOffset = core.toOffset = {0, 0, 0.1f * s};
     core.fromScale = engine::Vector3::One() * (0.7f * s);
     core.toScale = engine::Vector3::One() * (1.4f * s);
+    burst.AddPart(core);
 
-    EffectBurst::Part& flare = AddPart(root, burst, "Flare", MeshShape::Cone, look.color, 1, {90, 0, 0});
+    EffectBurst::Part flare = NewPart(root, MeshShape::Cone, look.color, 1, {90, 0, 0});
     flare.duration = 0.12f;
     flare.fromOffset = {0, 0, 0.5f * s};
     flare.toOffset = {0, 0, 1.1f * s};
     flare.fromScale = {0.8f * s, 1.2f * s, 0.8f * s};
     flare.toScale = {0.3f * s, 2.6f * s, 0.3f * s};
+    burst.AddPart(flare);
 
     for (int spike = 0; spike < 3; ++spike) {
-        EffectBurst::Part& star =
-            AddPart(root, burst, "Spike", MeshShape::Box, look.color, 1, {0, 0, 30.0f + 60.0f * static_cast<float>(spike)});
+        EffectBurst::Part star =
+            NewPart(root, MeshShape::Box, look.color, 1, {0, 0, 30.0f + 60.0f * static_cast<float>(spike)});
         star.duration = 0.09f;
         star.fromOffset = star.toOffset = {0, 0, 0.15f * s};
         star.fromScale = {0.1f * s, 0.6f * s, 0.1f * s};
         star.toScale = {0.04f * s, 1.9f * s, 0.04f * s};
+        burst.AddPart(star);
     }
 
-    EffectBurst::Part& smoke = AddPart(root, burst, "Smoke", MeshShape::Sphere, {0.86f, 0.86f, 0.84f, 0.4f}, 0, {});
+    EffectBurst::Part smoke = NewPart(root, MeshShape::Sphere, {0.86f, 0.86f, 0.84f, 0.4f}, 0, {});
     smoke.delay = 0.04f;
     smoke.duration = 0.3f;
     smoke.fromOffset = {0, 0, 0.4f * s};
     smoke.toOffset = {0, 0.7f * s, 0.9f * s};
     smoke.fromScale = engine::Vector3::One() * (0.4f * s);
     smoke.toScale = engine::Vector3::One() * (1.5f * s);
+    burst.AddPart(smoke);
 }
 
 // Where a bullet struck, +z along its flight: a flash, sparks thrown back and out towards the
@@ -93,10 +95,11 @@ void BuildMuzzle(engine::GameObject& root, EffectBurst& burst, const EffectLook&
 void BuildImpact(engine::GameObject& root, EffectBurst& burst, const EffectLook& look)
 {
     const float s = look.size;
-    EffectBurst::Part& flash = AddPart(root, burst, "Flash", MeshShape::Sphere, look.accent, 1, {});
+    EffectBurst::Part flash = NewPart(root, MeshShape::Sphere, look.accent, 1, {});
     flash.duration = 0.1f;
     flash.fromScale = engine::Vector3::One() * (0.5f * s);
     flash.toScale = engine::Vector3::One() * (1.2f * s);
+    burst.AddPart(flash);
 
     constexpr int SparkCount = 7;
     for (int i = 0; i < SparkCount; ++i) {
@@ -106,29 +109,32 @@ void BuildImpact(engine::GameObject& root, EffectBurst& burst, const EffectLook&
         const engine::Vector3 out =
             engine::Vector3{std::cos(radians), std::sin(radians) * 0.8f + 0.35f, -0.7f}.Normalized();
         const engine::Vector3 euler = engine::Quaternion::LookRotation(out).EulerAngles();
-        EffectBurst::Part& spark = AddPart(root, burst, "Spark", MeshShape::Box, look.color, 1, euler);
+        EffectBurst::Part spark = NewPart(root, MeshShape::Box, look.color, 1, euler);
         spark.duration = 0.22f + 0.03f * static_cast<float>(i % 3);
         spark.toOffset = out * (1.6f * s);
         spark.fromScale = {0.09f * s, 0.09f * s, 0.45f * s};
         spark.toScale = {0.04f * s, 0.04f * s, 0.15f * s};
         spark.toAlpha = 0.3f;
+        burst.AddPart(spark);
     }
 
-    EffectBurst::Part& ring = AddPart(root, burst, "Ring", MeshShape::Cylinder, look.color, 0.7f, {90, 0, 0});
+    EffectBurst::Part ring = NewPart(root, MeshShape::Cylinder, look.color, 0.7f, {90, 0, 0});
     ring.duration = 0.22f;
     ring.fromOffset = ring.toOffset = {0, 0, -0.05f * s};
     ring.fromScale = {0.4f * s, 0.02f, 0.4f * s};
     ring.toScale = {2.0f * s, 0.02f, 2.0f * s};
+    burst.AddPart(ring);
 
     Color puffColor = look.color;
     puffColor.a = 0.45f;
-    EffectBurst::Part& puff = AddPart(root, burst, "Puff", MeshShape::Sphere, puffColor, 0.2f, {});
+    EffectBurst::Part puff = NewPart(root, MeshShape::Sphere, puffColor, 0.2f, {});
     puff.delay = 0.03f;
     puff.duration = 0.45f;
     puff.fromOffset = {0, 0, -0.2f * s};
     puff.toOffset = {0, 0.6f * s, -0.4f * s};
     puff.fromScale = engine::Vector3::One() * (0.4f * s);
     puff.toScale = engine::Vector3::One() * (1.7f * s);
+    burst.AddPart(puff);
 }
 
 // An explosion `size` across: a white-hot flash, a fireball swelling and fading, and a ring of
@@ -136,25 +142,28 @@ void BuildImpact(engine::GameObject& root, EffectBurst& burst, const EffectLook&
 void BuildBlast(engine::GameObject& root, EffectBurst& burst, const EffectLook& look)
 {
     const float s = look.size;
-    EffectBurst::Part& flash = AddPart(root, burst, "Flash", MeshShape::Sphere, look.accent, 1, {});
+    EffectBurst::Part flash = NewPart(root, MeshShape::Sphere, look.accent, 1, {});
     flash.duration = 0.18f;
     flash.fromOffset = flash.toOffset = {0, 0.2f * s, 0};
     flash.fromScale = engine::Vector3::One() * (0.2f * s);
     flash.toScale = engine::Vector3::One() * (0.6f * s);
+    burst.AddPart(flash);
 
-    EffectBurst::Part& fireball = AddPart(root, burst, "Fireball", MeshShape::Sphere, look.color, 0.8f, {});
+    EffectBurst::Part fireball = NewPart(root, MeshShape::Sphere, look.color, 0.8f, {});
     fireball.duration = 0.6f;
     fireball.fromOffset = {0, 0.1f * s, 0};
     fireball.toOffset = {0, 0.3f * s, 0};
     fireball.fromScale = engine::Vector3::One() * (0.3f * s);
     fireball.toScale = {1.0f * s, 0.7f * s, 1.0f * s};
+    burst.AddPart(fireball);
 
-    EffectBurst::Part& smoke = AddPart(root, burst, "SmokeRing", MeshShape::Cylinder, {0.3f, 0.28f, 0.27f, 0.5f}, 0, {});
+    EffectBurst::Part smoke = NewPart(root, MeshShape::Cylinder, {0.3f, 0.28f, 0.27f, 0.5f}, 0, {});
     smoke.delay = 0.1f;
     smoke.duration = 0.8f;
     smoke.fromOffset = smoke.toOffset = {0, 0.05f, 0};
     smoke.fromScale = {0.4f * s, 0.1f, 0.4f * s};
     smoke.toScale = {1.3f * s, 0.3f, 1.3f * s};
+    burst.AddPart(smoke);
 }
 
 void BuildEffect(engine::GameObject& root, const EffectLook& look)

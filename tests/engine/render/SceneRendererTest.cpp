@@ -163,6 +163,30 @@ TEST_F(SceneRendererTest, FollowsTheShapesOffsetAndTheObjectsParent)
     EXPECT_TRUE(PixelNear(Centre(Render()), ToPixel(Sky), 2));
 }
 
+TEST_F(SceneRendererTest, AShapeInMotionIsDrawnWhereItsMotionHasItAtTheWorldsTime)
+{
+    MeshRenderer& box = Shape(MeshShape::Box, {0, 0, 0}, Vector3::One(), {1, 0, 0, 1});
+    const Rgba8 red{255, 0, 0, 255};
+    const double now = world->time().time; // Render() steps a frame of 1/60 s first
+    const struct {
+        const char* name;
+        double start;
+        Vector3 offset;
+        bool redInTheCentre;
+    } cases[] = {
+        {"moved aside by its motion", now, {3, 0, 0}, false},
+        {"held in the centre by its motion", now, {}, true},
+        {"not begun", now + 10, {}, false},
+        {"done", now - 10, {}, false},
+    };
+    for (const auto& c : cases) {
+        box.SetMotion({c.start, 5.0f, c.offset, c.offset, Vector3::One(), Vector3::One(), 1, 1});
+        EXPECT_EQ(PixelNear(Centre(Render()), red, 3), c.redInTheCentre) << c.name;
+    }
+    box.ClearMotion();
+    EXPECT_TRUE(PixelNear(Centre(Render()), red, 3)) << "without a motion the fields place it";
+}
+
 TEST_F(SceneRendererTest, AFigureAppears)
 {
     const Rgba8 sky = ToPixel(Sky);

@@ -88,6 +88,51 @@ TEST_F(MeshRendererTest, ShapeMatrixPlacesTheShapeInsideItsObject)
     EXPECT_NEAR(Distance(corner, {1, 1, 1}), 0, 1e-5f);
 }
 
+// A motion from t = 10 for 0.5 s: offset (0,0,0) -> (0,2,0), scale 1 -> 3, alpha 0.8 -> 0.
+TEST_F(MeshRendererTest, AMotionPosesTheShapeOnlyWhileItRuns)
+{
+    MeshRenderer& r = world->CreateObject("r").AddComponent<MeshRenderer>();
+    r.offset = {5, 5, 5};
+    r.color = {0.2f, 0.4f, 0.6f, 1.0f};
+    ShapePose still;
+    ASSERT_TRUE(r.PoseAt(123.0, still)) << "without a motion it always draws as its fields say";
+    EXPECT_FLOAT_EQ(still.offset.y, 5);
+    EXPECT_FLOAT_EQ(still.color.a, 1);
+
+    r.SetMotion({10.0, 0.5f, {}, {0, 2, 0}, Vector3::One(), Vector3::One() * 3, 0.8f, 0.0f});
+    const struct {
+        double time;
+        bool drawn;
+        float offsetY, scale, alpha;
+    } cases[] = {
+        {9.99, false, 0, 0, 0},     // before its start
+        {10.0, true, 0, 1, 0.8f},   // its start: the from-values
+        {10.25, true, 1.5f, 2.5f, 0.4f}, // halfway: three quarters moved and grown (easing out), half faded
+        {10.5, false, 0, 0, 0},     // done
+        {11.0, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        ShapePose pose;
+        ASSERT_EQ(r.PoseAt(c.time, pose), c.drawn);
+        if (!c.drawn) continue;
+        EXPECT_FLOAT_EQ(pose.offset.y, c.offsetY);
+        EXPECT_FLOAT_EQ(pose.scale.x, c.scale);
+        EXPECT_FLOAT_EQ(pose.color.a, c.alpha);
+        EXPECT_FLOAT_EQ(pose.color.g, 0.4f) << "the motion fades, it does not tint";
+    }
+    EXPECT_FLOAT_EQ(r.offset.y, 5) << "the fields are not written";
+
+    r.SetMotion({10.0, 0.0f, {}, {}, Vector3::One(), Vector3::One(), 1.0f, 0.0f});
+    ShapePose pose;
+    EXPECT_TRUE(r.PoseAt(10.0, pose)) << "a motion of no length shows at its start alone";
+    EXPECT_FALSE(r.PoseAt(10.001, pose));
+
+    r.ClearMotion();
+    EXPECT_TRUE(r.PoseAt(11.0, pose));
+    EXPECT_FLOAT_EQ(pose.offset.y, 5);
+}
+
 using VisualSystemTest = testing_support::WorldFixture;
 
 bool Listed(const VisualSystem& v, const Renderer* r)
