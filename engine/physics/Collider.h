@@ -7,6 +7,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Shapes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace engine {
@@ -47,7 +49,7 @@ protected:
 private:
     friend class PhysicsWorld;
     PhysicsWorld* _physics = nullptr; // set while registered
-    std::uint32_t _slot = 0;          // index in the physics world's proxies while registered
+    std::uint32_t _slot = 0;          // its place in the physics world's registration order while registered
 };
 
 class SphereCollider final : public Collider {
@@ -85,5 +87,54 @@ private:
     // The world core segment and radius alone, the same figures GetWorldShape gives.
     void WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const;
 };
+
+// ---- inline definitions: the physics step gathers every collider's shape through these ----
+
+namespace collider_pose {
+
+inline float AlongAxis(Vector3 v, Axis a) { return a == Axis::X ? v.x : (a == Axis::Y ? v.y : v.z); }
+
+inline Vector3 UnitAxis(Axis a) { return a == Axis::X ? Vector3::Right() : (a == Axis::Y ? Vector3::Up() : Vector3::Forward()); }
+
+// Most colliders sit on root objects, whose world pose is their local one: these read it
+// directly, the same arithmetic as the transform's own walk without the calls.
+inline Vector3 AbsScale(const Transform& t)
+{
+    const Vector3 s = t.Parent() ? t.GetLossyScale() : t.localScale;
+    return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
+}
+
+inline Vector3 WorldPoint(const Transform& t, Vector3 local)
+{
+    return t.Parent() ? t.TransformPoint(local) : t.localPosition + t.localRotation * Scale(t.localScale, local);
+}
+
+inline Quaternion WorldRotation(const Transform& t) { return t.Parent() ? t.GetRotation() : t.localRotation; }
+
+} // namespace collider_pose
+
+inline void SphereCollider::WorldSphere(Vector3& worldCenter, float& worldRadius) const
+{
+    const Transform& t = gameObject().transform();
+    const Vector3 s = collider_pose::AbsScale(t);
+    worldCenter = collider_pose::WorldPoint(t, center);
+    worldRadius = std::max(0.0f, radius * std::max({s.x, s.y, s.z}));
+}
+
+inline void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const
+{
+    const Transform& t = gameObject().transform();
+    const Vector3 s = collider_pose::AbsScale(t);
+    const float along = collider_pose::AlongAxis(s, direction);
+    const float across = direction == Axis::X ? std::max(s.y, s.z) : direction == Axis::Y ? std::max(s.x, s.z) : std::max(s.x, s.y);
+    const float r = std::max(0.0f, radius) * across;
+    // The caps sit inside the height; a height below the diameter leaves a sphere.
+    const float half = std::max(0.0f, std::fabs(height) * along * 0.5f - r);
+    const Vector3 mid = collider_pose::WorldPoint(t, center);
+    const Vector3 axis = collider_pose::WorldRotation(t) * collider_pose::UnitAxis(direction);
+    a = mid - axis * half;
+    b = mid + axis * half;
+    worldRadius = std::max(0.0f, r); // as MakeCapsule has it
+}
 
 } // namespace engine

@@ -1,13 +1,16 @@
 #pragma once
 // The physics world's current contacts, kept from step to step as one flat array in delivery
-// order: by the lower registration id of the pair, then by the other.
+// order.
 //
-// A step hands over the pairs it found, in any order, each once and named by the two colliders'
-// ranks (their places in registration order, so ranks order like ids). A counting sort by the
-// first rank puts them in order in time linear in the pairs and the ranks, and each collider's
-// few pairs are then put in order of the second rank where they sit; one merge against the
-// previous step's array then yields the pairs that began and those that ended, each already in
-// delivery order. Nothing is hashed. Buffers are kept: a steady contact count allocates nothing.
+// A pair names its colliders by their places in registration order, the earlier one in the high
+// half of a 64-bit key, so keys order exactly as contacts are delivered: by the earlier collider,
+// then by the other. A step hands over the pairs it finds one by one; when they come already in
+// order (a crowd looking up the few it meets, in registration order, finds them so) nothing is
+// sorted, otherwise a counting sort by the earlier place puts them in order. One merge against
+// the previous step's array then yields the pairs that began and those that ended, each already
+// in delivery order. When colliders leave the registration order, the places of the rest close up
+// and `Renumber` moves the kept pairs along; that keeps their order. Buffers are kept: a steady
+// contact count allocates nothing.
 
 #include "engine/physics/ScratchBuffer.h"
 
@@ -21,39 +24,51 @@ namespace engine {
 
 class ContactList {
 public:
-    struct Pair {
-        std::uint64_t idA, idB;     // registration ids, idA < idB
-        std::uint32_t slotA, slotB; // proxy slots of the two colliders
-    };
-    // A pair as the broadphase found it: the ranks of its colliders, rankA < rankB.
-    struct Found {
-        std::uint32_t rankA, rankB;
-    };
+    using Key = std::uint64_t;
+    static constexpr std::uint32_t Gone = ~0u; // a place in a renumbering: the collider left
+
+    static Key KeyOf(std::uint32_t earlier, std::uint32_t later) { return Key{earlier} << 32 | later; }
+    static std::uint32_t Earlier(Key key) { return static_cast<std::uint32_t>(key >> 32); }
+    static std::uint32_t Later(Key key) { return static_cast<std::uint32_t>(key); }
 
     std::size_t Size() const { return _pairs.size(); }
-    const Pair& At(std::size_t i) const { return _pairs[i]; }
-    void Clear() { _pairs.clear(); }
-
-    // Makes `found` (ranks below `rankCount`) the current contacts. `pairOf(rank, otherRank)`
-    // names a found pair's colliders; `began(pair)` hears of each pair that was not current, and
-    // `ended(pair)` of each current one that was not found, both in delivery order.
-    template <class PairOf, class Began, class Ended>
-    void Update(const std::vector<Found>& found, std::uint32_t rankCount, PairOf&& pairOf, Began&& began, Ended&& ended)
+    Key At(std::size_t i) const { return _pairs[i]; }
+    void Clear()
     {
-        ResizeScratch(_byA, found.size());
-        CountingSort(found, _byA, rankCount);
-        SortRuns();
-        ResizeScratch(_next, found.size());
-        for (std::size_t i = 0; i < _byA.size(); ++i) _next[i] = pairOf(_byA[i].rankA, _byA[i].rankB);
+        _pairs.clear();
+        _found.clear();
+    }
 
+    // Starts the list of this step's pairs.
+    void BeginFinding() { _found.clear(); }
+    // A pair this step found, each once, in any order: places a != b.
+    void Found(std::uint32_t a, std::uint32_t b) { _found.push_back(a < b ? KeyOf(a, b) : KeyOf(b, a)); }
+    // The current pairs after colliders left: `places[p]` is the new place of the collider that
+    // had place p, or Gone. Pairs with a collider gone are dropped unheard.
+    void Renumber(const std::vector<std::uint32_t>& places)
+    {
+        std::size_t kept = 0;
+        for (const Key key : _pairs) {
+            const std::uint32_t a = places[Earlier(key)], b = places[Later(key)];
+            if (a != Gone && b != Gone) _pairs[kept++] = KeyOf(a, b);
+        }
+        _pairs.resize(kept);
+    }
+    // Makes the pairs found since BeginFinding (places below `placeCount`) the current ones:
+    // `began(key)` hears of each that was not current, `ended(key)` of each current one that was
+    // not found, both in delivery order.
+    template <class Began, class Ended>
+    void Update(std::uint32_t placeCount, Began&& began, Ended&& ended)
+    {
+        if (!std::is_sorted(_found.begin(), _found.end())) Sort(placeCount);
         std::size_t o = 0, n = 0;
-        while (o < _pairs.size() && n < _next.size()) {
-            const Pair& was = _pairs[o];
-            const Pair& is = _next[n];
-            if (Earlier(was, is)) {
+        const std::size_t oldCount = _pairs.size(), newCount = _found.size();
+        while (o < oldCount && n < newCount) {
+            const Key was = _pairs[o], is = _found[n];
+            if (was < is) {
                 ended(was);
                 ++o;
-            } else if (Earlier(is, was)) {
+            } else if (is < was) {
                 began(is);
                 ++n;
             } else {
@@ -61,44 +76,40 @@ public:
                 ++n;
             }
         }
-        for (; o < _pairs.size(); ++o) ended(_pairs[o]);
-        for (; n < _next.size(); ++n) began(_next[n]);
-        std::swap(_pairs, _next);
+        for (; o < oldCount; ++o) ended(_pairs[o]);
+        for (; n < newCount; ++n) began(_found[n]);
+        std::swap(_pairs, _found);
     }
-
-    static bool Earlier(const Pair& a, const Pair& b) { return a.idA != b.idA ? a.idA < b.idA : a.idB < b.idB; }
 
 private:
-    // By the first rank, in time linear in the pairs and the ranks.
-    void CountingSort(const std::vector<Found>& in, std::vector<Found>& out, std::uint32_t keys)
+    // By the earlier place with one count over the places, then each place's few pairs by the
+    // later one where they sit (a long run sorted whole).
+    void Sort(std::uint32_t placeCount)
     {
-        FillScratch(_counts, keys + 1, 0u);
-        for (const Found& f : in) _counts[f.rankA + 1] += 1;
-        for (std::uint32_t k = 1; k <= keys; ++k) _counts[k] += _counts[k - 1];
-        for (const Found& f : in) out[_counts[f.rankA]++] = f;
-    }
-    // Each run of one first rank by the second. Runs are a collider's contacts, mostly a few:
-    // put in place one by one, a long run sorted whole.
-    void SortRuns()
-    {
-        const auto bySecond = [](const Found& x, const Found& y) { return x.rankB < y.rankB; };
-        for (std::size_t begin = 0; begin < _byA.size();) {
+        FillScratch(_counts, std::size_t{placeCount} + 1, 0u);
+        for (const Key key : _found) _counts[Earlier(key) + 1] += 1;
+        for (std::uint32_t p = 1; p <= placeCount; ++p) _counts[p] += _counts[p - 1];
+        ResizeScratch(_sorted, _found.size());
+        for (const Key key : _found) _sorted[_counts[Earlier(key)]++] = key;
+        for (std::size_t begin = 0; begin < _sorted.size();) {
             std::size_t end = begin + 1;
-            while (end < _byA.size() && _byA[end].rankA == _byA[begin].rankA) ++end;
+            while (end < _sorted.size() && Earlier(_sorted[end]) == Earlier(_sorted[begin])) ++end;
+            const auto first = _sorted.begin() + static_cast<std::ptrdiff_t>(begin);
+            const auto last = _sorted.begin() + static_cast<std::ptrdiff_t>(end);
             if (end - begin > 16) {
-                std::sort(_byA.begin() + static_cast<std::ptrdiff_t>(begin), _byA.begin() + static_cast<std::ptrdiff_t>(end),
-                          bySecond);
+                std::sort(first, last);
             } else {
-                for (std::size_t i = begin + 1; i < end; ++i)
-                    for (std::size_t j = i; j > begin && bySecond(_byA[j], _byA[j - 1]); --j) std::swap(_byA[j], _byA[j - 1]);
+                for (auto i = first + 1; i < last; ++i)
+                    for (auto j = i; j > first && *j < *(j - 1); --j) std::iter_swap(j, j - 1);
             }
             begin = end;
         }
+        std::swap(_found, _sorted);
     }
 
-    std::vector<Pair> _pairs; // the current contacts, in delivery order
-    std::vector<Pair> _next;
-    std::vector<Found> _byA;
+    std::vector<Key> _pairs; // the current contacts, in delivery order
+    std::vector<Key> _found; // this step's, as found
+    std::vector<Key> _sorted;
     std::vector<std::uint32_t> _counts;
 };
 

@@ -37,17 +37,15 @@ PhysicsWorld::~PhysicsWorld() { Shutdown(); }
 void PhysicsWorld::Shutdown()
 {
     // Objects are gone by now; anything still listed would only be left by a lifecycle fault.
-    for (Proxy& p : _proxies)
-        if (p.collider) p.collider->_physics = nullptr;
+    for (Registered& r : _registered)
+        if (r.collider) r.collider->_physics = nullptr;
     for (Rigidbody* b : _bodies)
         if (b) b->_physics = nullptr;
-    _proxies.clear();
-    _freeSlots.clear();
-    _order.clear();
+    _registered.clear();
+    _holes = 0;
     _bodies.clear();
     _bodyHoles = 0;
     _contacts.Clear();
-    _found.clear();
     _enters.clear();
     _exits.clear();
 }
@@ -91,39 +89,48 @@ void PhysicsWorld::RebuildMeetTable()
 
 void PhysicsWorld::Register(Collider& collider)
 {
-    std::uint32_t slot;
-    if (!_freeSlots.empty()) {
-        slot = _freeSlots.back();
-        _freeSlots.pop_back();
-    } else {
-        slot = static_cast<std::uint32_t>(_proxies.size());
-        _proxies.emplace_back();
-    }
-    Proxy& p = _proxies[slot];
-    p = Proxy{};
-    p.collider = &collider;
-    p.id = _nextId++;
+    // A paused game that keeps switching colliders on and off does not step, so close the places
+    // up here too before they pile up; never while notices go out, which name colliders by place.
+    if (!_delivering && _holes >= _registered.size() - _holes + 64) CloseUpPlaces();
+    Registered r;
+    r.collider = &collider;
+    r.object = &collider.gameObject();
     // Spheres and capsules are gathered in short form; any other collider goes whole, as a box does.
-    p.kind = dynamic_cast<const SphereCollider*>(&collider)    ? ShapeKind::Sphere
+    r.kind = dynamic_cast<const SphereCollider*>(&collider)    ? ShapeKind::Sphere
              : dynamic_cast<const CapsuleCollider*>(&collider) ? ShapeKind::Capsule
                                                               : ShapeKind::Box;
-    // The step drops gone colliders from the order; a paused game that keeps enabling and
-    // disabling colliders does not step, so drop them here too before they pile up.
-    if (_order.size() >= 2 * (_proxies.size() - _freeSlots.size()) + 64)
-        std::erase_if(_order, [this](const Registered& r) { return _proxies[r.slot].id != r.id; });
-    _order.push_back({slot, p.id});
     collider._physics = this;
-    collider._slot = slot;
+    collider._slot = static_cast<std::uint32_t>(_registered.size());
+    _registered.push_back(r);
 }
 
 void PhysicsWorld::Unregister(Collider& collider)
 {
-    assert(collider._physics == this && _proxies[collider._slot].collider == &collider);
-    // The slot's id goes to 0, so every contact that names the old id is dead from now on.
-    _proxies[collider._slot] = Proxy{};
-    _freeSlots.push_back(collider._slot);
+    assert(collider._physics == this && _registered[collider._slot].collider == &collider);
+    // The place stays empty until the next step closes it up and drops its contacts unheard.
+    _registered[collider._slot] = Registered{};
+    _holes += 1;
     _unregistrations += 1;
     collider._physics = nullptr;
+}
+
+void PhysicsWorld::CloseUpPlaces()
+{
+    ResizeScratch(_newPlaces, _registered.size());
+    std::uint32_t kept = 0;
+    for (std::size_t p = 0; p < _registered.size(); ++p) {
+        Registered& r = _registered[p];
+        if (!r.collider) {
+            _newPlaces[p] = ContactList::Gone;
+            continue;
+        }
+        _newPlaces[p] = kept;
+        r.collider->_slot = kept;
+        _registered[kept++] = r;
+    }
+    _registered.resize(kept);
+    _holes = 0;
+    _contacts.Renumber(_newPlaces);
 }
 
 void PhysicsWorld::Register(Rigidbody& body)
@@ -146,7 +153,7 @@ void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
 
 void PhysicsWorld::ForgetBody(const Collider& collider)
 {
-    if (collider._physics == this) _proxies[collider._slot].bodyKnown = false;
+    if (collider._physics == this) _registered[collider._slot].bodyKnown = false;
 }
 
 void PhysicsWorld::ForgetBodiesBelow(const GameObject& object)
@@ -156,10 +163,9 @@ void PhysicsWorld::ForgetBodiesBelow(const GameObject& object)
     for (const Transform* child : object.transform().Children()) ForgetBodiesBelow(child->gameObject());
 }
 
-bool PhysicsWorld::IsLive(std::uint32_t slot, std::uint64_t id) const
+bool PhysicsWorld::IsLive(std::uint32_t place) const
 {
-    if (slot >= _proxies.size() || _proxies[slot].id != id) return false;
-    return !_proxies[slot].collider->gameObject().IsBeingDestroyed();
+    return place < _registered.size() && _registered[place].collider && !_registered[place].object->IsBeingDestroyed();
 }
 
 // ---- the step ----
@@ -179,8 +185,10 @@ void PhysicsWorld::Step(FramePhase phase)
     // handler ended a collider or marked an object, every notice checks again that both colliders
     // are still the ones that made the contact.
     _listed = Changes();
+    _delivering = true;
     for (std::size_t i = 0; i < _exits.size(); ++i) Deliver(_exits[i], false);
     for (std::size_t i = 0; i < _enters.size(); ++i) Deliver(_enters[i], true);
+    _delivering = false;
 }
 
 void PhysicsWorld::MoveBodies(float dt)
@@ -197,7 +205,7 @@ void PhysicsWorld::MoveBodies(float dt)
     }
     _stats.bodies = _bodies.size();
     for (Rigidbody* b : _bodies) {
-        Transform& t = b->transform();
+        Transform& t = b->gameObject().transform();
         if (b->_hasMoveTarget) {
             t.SetPosition(b->_moveTarget);
             b->_hasMoveTarget = false;
@@ -213,124 +221,114 @@ void PhysicsWorld::MoveBodies(float dt)
     }
 }
 
-bool PhysicsWorld::OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+bool PhysicsWorld::OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes)
 {
-    const auto whole = [&boxes](const TestShape& s) {
-        return s.kind == ShapeKind::Box      ? boxes[s.box]
-               : s.kind == ShapeKind::Sphere ? MakeSphere(s.a, s.radius)
-                                             : MakeCapsule(s.a, s.b, s.radius);
-    };
+    const auto whole = [&wholes](const TestShape& s) { return s.kind == ShapeKind::Sphere ? MakeSphere(s.a, s.radius) : wholes[s.whole]; };
     return ShapesOverlap(whole(x), whole(y));
 }
 
-inline bool PhysicsWorld::Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes)
+inline bool PhysicsWorld::Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes)
 {
-    // The same tests as ShapesOverlap, on the short form; a box goes through it whole.
-    if (x.kind == ShapeKind::Box || y.kind == ShapeKind::Box) return OverlapWhole(x, y, boxes);
+    // The same tests as ShapesOverlap, on the short form where one side is a sphere.
     const float reach = x.radius + y.radius;
     float sqrDistance;
     if (x.kind == ShapeKind::Sphere && y.kind == ShapeKind::Sphere)
         sqrDistance = (x.a - y.a).SqrLength();
-    else if (x.kind == ShapeKind::Sphere)
-        sqrDistance = (ClosestPointOnSegment(x.a, y.a, y.b) - x.a).SqrLength();
-    else if (y.kind == ShapeKind::Sphere)
-        sqrDistance = (ClosestPointOnSegment(y.a, x.a, x.b) - y.a).SqrLength();
+    else if (x.kind == ShapeKind::Sphere && y.kind == ShapeKind::Capsule)
+        sqrDistance = (ClosestPointAlong(x.a, y.a, y.ab, y.abSqrLength) - x.a).SqrLength();
+    else if (y.kind == ShapeKind::Sphere && x.kind == ShapeKind::Capsule)
+        sqrDistance = (ClosestPointAlong(y.a, x.a, x.ab, x.abSqrLength) - y.a).SqrLength();
     else
-        sqrDistance = SegmentSegmentSqrDistance(x.a, x.b, y.a, y.b);
+        return OverlapWhole(x, y, wholes);
     return sqrDistance <= reach * reach;
 }
 
 void PhysicsWorld::FindContacts()
 {
     if (_meetsStale) RebuildMeetTable();
+    if (_holes > 0) CloseUpPlaces();
+    const auto places = static_cast<std::uint32_t>(_registered.size());
     _grid.Begin(cellSize);
-    ResizeScratch(_rankSlot, _order.size());
-    ResizeScratch(_rankId, _order.size());
-    ResizeScratch(_rankShape, _order.size());
-    ResizeScratch(_rankBody, _order.size());
-    _boxShapes.clear();
-    std::uint32_t ranks = 0;
-    std::size_t kept = 0;
-    for (const Registered r : _order) {
-        Proxy& p = _proxies[r.slot];
-        if (p.id != r.id) continue; // unregistered since
-        _order[kept++] = r;
+    ResizeScratch(_shapes, places);
+    ResizeScratch(_placeBody, places);
+    _wholeShapes.clear();
+    std::size_t taking = 0;
+    for (std::uint32_t p = 0; p < places; ++p) {
+        Registered& r = _registered[p];
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
-        const GameObject& object = p.collider->gameObject();
+        const GameObject& object = *r.object;
         if (object.IsBeingDestroyed()) continue;
-        Bounds bounds;
-        Gather(*p.collider, p.kind, _rankShape[ranks], bounds);
+        const Bounds bounds = Gather(*r.collider, r.kind, _shapes[p]);
         if (!IsFinite(bounds)) continue; // a broken transform touches nothing
-        if (!p.bodyKnown) {
-            p.body = p.collider->AttachedRigidbody();
-            p.bodyKnown = true;
+        if (!r.bodyKnown) {
+            r.body = r.collider->AttachedRigidbody();
+            r.bodyKnown = true;
         }
-        _grid.Add(ranks, bounds, GroupOf(p.collider->isTrigger, p.body != nullptr, LayerOf(object)));
-        _rankSlot[ranks] = r.slot;
-        _rankId[ranks] = r.id;
-        _rankBody[ranks] = p.body;
-        ranks += 1;
+        _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)));
+        _placeBody[p] = r.body;
+        taking += 1;
     }
-    _order.resize(kept);
-    _stats.colliders = ranks;
+    _stats.colliders = taking;
     _grid.Build();
 
-    _found.clear();
     const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };
     // The arrays are read through locals: the found list grows inside the loop, and the
     // compiler would otherwise read every array's place again after each pair it keeps.
     std::size_t candidates = 0;
-    const Rigidbody* const* bodies = _rankBody.data();
-    const TestShape* shapes = _rankShape.data();
-    const std::vector<WorldShape>& boxes = _boxShapes;
-    std::vector<ContactList::Found>& found = _found;
-    _grid.ForEachPair(meets, [&](std::uint32_t ra, std::uint32_t rb) {
+    const Rigidbody* const* bodies = _placeBody.data();
+    const TestShape* shapes = _shapes.data();
+    const std::vector<WorldShape>& wholes = _wholeShapes;
+    ContactList& contacts = _contacts;
+    contacts.BeginFinding();
+    // Inlined into each of the grid's loops: a call per candidate cost more than its test.
+    _grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) __attribute__((always_inline)) {
         candidates += 1;
-        if (bodies[ra] == bodies[rb]) return; // parts of one body
-        if (!Overlap(shapes[ra], shapes[rb], boxes)) return;
-        found.push_back(ra < rb ? ContactList::Found{ra, rb} : ContactList::Found{rb, ra});
+        if (bodies[a] == bodies[b]) return; // parts of one body
+        if (Overlap(shapes[a], shapes[b], wholes)) contacts.Found(a, b);
     });
     _stats.candidatePairs = candidates;
 
     _enters.clear();
     _exits.clear();
-    const auto pairOf = [this](std::uint32_t ra, std::uint32_t rb) {
-        return Contact{_rankId[ra], _rankId[rb], _rankSlot[ra], _rankSlot[rb]};
-    };
     _contacts.Update(
-        _found, ranks, pairOf, [this](const Contact& c) { _enters.push_back(c); },
-        [this](const Contact& old) {
-            // A contact whose collider went away since it began ends without a notice.
-            if (IsLive(old.slotA, old.idA) && IsLive(old.slotB, old.idB)) _exits.push_back(old);
+        places, [this](Contact c) { _enters.push_back(c); },
+        [this](Contact old) {
+            // A contact whose collider is going away ends without a notice.
+            if (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old))) _exits.push_back(old);
         });
 }
 
-void PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds)
+inline Bounds PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test)
 {
     // The bounds are ShapeBounds' own arithmetic on the short form, so the grid sees the same boxes.
     test.kind = kind;
-    if (kind == ShapeKind::Sphere) {
-        static_cast<const SphereCollider&>(collider).WorldSphere(test.a, test.radius);
-        test.b = test.a;
-        bounds = {test.a, Vector3{test.radius, test.radius, test.radius}};
-    } else if (kind == ShapeKind::Capsule) {
-        static_cast<const CapsuleCollider&>(collider).WorldSegment(test.a, test.b, test.radius);
-        const float r = test.radius;
-        const Vector3 lo{std::min(test.a.x, test.b.x), std::min(test.a.y, test.b.y), std::min(test.a.z, test.b.z)};
-        const Vector3 hi{std::max(test.a.x, test.b.x), std::max(test.a.y, test.b.y), std::max(test.a.z, test.b.z)};
-        bounds = Bounds::FromMinMax(lo - Vector3{r, r, r}, hi + Vector3{r, r, r});
-    } else {
-        const WorldShape shape = collider.GetWorldShape();
-        test.radius = shape.radius;
-        test.box = static_cast<std::uint32_t>(_boxShapes.size());
-        _boxShapes.push_back(shape);
-        bounds = ShapeBounds(shape);
-    }
+    if (kind != ShapeKind::Sphere) return GatherOther(collider, kind, test);
+    static_cast<const SphereCollider&>(collider).WorldSphere(test.a, test.radius);
+    test.ab = Vector3::Zero();
+    test.abSqrLength = 0;
+    return {test.a, Vector3{test.radius, test.radius, test.radius}};
 }
 
-void PhysicsWorld::Deliver(const Contact& contact, bool enter)
+Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestShape& test)
 {
-    auto pairLive = [&] { return IsLive(contact.slotA, contact.idA) && IsLive(contact.slotB, contact.idB); };
+    test.whole = static_cast<std::uint32_t>(_wholeShapes.size());
+    if (kind == ShapeKind::Capsule) {
+        Vector3 b;
+        static_cast<const CapsuleCollider&>(collider).WorldSegment(test.a, b, test.radius);
+        _wholeShapes.push_back(MakeCapsule(test.a, b, test.radius));
+        test.ab = b - test.a;
+        test.abSqrLength = test.ab.SqrLength();
+        return ShapeBounds(_wholeShapes.back());
+    }
+    _wholeShapes.push_back(collider.GetWorldShape());
+    test.radius = _wholeShapes.back().radius;
+    return ShapeBounds(_wholeShapes.back());
+}
+
+void PhysicsWorld::Deliver(Contact contact, bool enter)
+{
+    const std::uint32_t placeA = ContactList::Earlier(contact), placeB = ContactList::Later(contact);
+    auto pairLive = [&] { return IsLive(placeA) && IsLive(placeB); };
     // Only an unregistered collider or an object marked for destruction ends the pair, so the
     // pair is looked at again only after a handler did one of those; the lists of the step were
     // made of live pairs alone.
@@ -344,12 +342,12 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
         // The collider whose side this is and its body: they never listen, so they are passed by.
         const Component* ownCollider;
         const Component* ownBody;
-        std::uint32_t otherSlot;
+        std::uint32_t otherPlace;
     };
     std::array<Side, 4> sides; // the first sideCount are set
     std::size_t sideCount = 0;
-    for (const auto& [slot, other] : {std::pair{contact.slotA, contact.slotB}, std::pair{contact.slotB, contact.slotA}}) {
-        const Proxy& p = _proxies[slot];
+    for (const auto& [place, other] : {std::pair{placeA, placeB}, std::pair{placeB, placeA}}) {
+        const Registered& p = _registered[place];
         const GameObject& object = p.collider->gameObject();
         sides[sideCount++] = {&object, object.Components().size(), p.collider, p.body, other};
         if (p.body && &p.body->gameObject() != &object)
@@ -363,7 +361,7 @@ void PhysicsWorld::Deliver(const Contact& contact, bool enter)
             Component* target = components[k].get();
             if (target == side.ownCollider || target == side.ownBody) continue;
             if (!target->IsActiveAndEnabled() || target->gameObject().IsBeingDestroyed()) continue;
-            Collider& other = *_proxies[side.otherSlot].collider;
+            Collider& other = *_registered[side.otherPlace].collider;
             if (enter)
                 target->OnTriggerEnter(other);
             else
@@ -385,15 +383,13 @@ std::size_t PhysicsWorld::OverlapSphere(Vector3 center, float radius, std::vecto
     out.clear();
     const WorldShape probe = MakeSphere(center, radius);
     const Bounds probeBounds = ShapeBounds(probe);
-    for (const Proxy& p : _proxies) {
-        if (!p.collider || p.collider->gameObject().IsBeingDestroyed()) continue;
-        if (p.collider->isTrigger && !includeTriggers) continue;
-        const WorldShape shape = p.collider->GetWorldShape();
+    for (const Registered& r : _registered) {
+        if (!r.collider || r.object->IsBeingDestroyed()) continue;
+        if (r.collider->isTrigger && !includeTriggers) continue;
+        const WorldShape shape = r.collider->GetWorldShape();
         if (!ShapeBounds(shape).Intersects(probeBounds) || !ShapesOverlap(shape, probe)) continue;
-        out.push_back(p.collider);
+        out.push_back(r.collider);
     }
-    std::sort(out.begin(), out.end(),
-              [this](const Collider* a, const Collider* b) { return _proxies[a->_slot].id < _proxies[b->_slot].id; });
     return out.size();
 }
 

@@ -88,20 +88,17 @@ private:
     friend class Collider;
     friend class Rigidbody;
 
-    // One registered collider and what this step learnt of it.
-    struct Proxy {
-        Collider* collider = nullptr; // nullptr: a free slot
-        std::uint64_t id = 0;         // registration id, rising; 0 for a free slot
+    // A registered collider, at its place in registration order (Collider::_slot), with what
+    // stays the same while it stays registered. Places close up at the next step after colliders
+    // leave; until then a left collider's place stays, empty.
+    struct Registered {
+        Collider* collider = nullptr; // nullptr: unregistered since the last step
+        const GameObject* object = nullptr;
         Rigidbody* body = nullptr;    // the body it reports through, while bodyKnown
         bool bodyKnown = false;       // false: look the body up at the next step
         ShapeKind kind = ShapeKind::Box; // how the step gathers its shape: Box for a whole shape
     };
-    // A collider in registration order; the slot may have been freed and taken again since.
-    struct Registered {
-        std::uint32_t slot;
-        std::uint64_t id;
-    };
-    using Contact = ContactList::Pair;
+    using Contact = ContactList::Key;
 
     void Register(Collider& collider);
     void Unregister(Collider& collider);
@@ -110,20 +107,21 @@ private:
     // The colliders on `object` and below it look their body up again at the next step.
     void ForgetBodiesBelow(const GameObject& object);
     void ForgetBody(const Collider& collider);
+    // Closes up the places of colliders that left, and renumbers the contacts to match.
+    void CloseUpPlaces();
 
     void MoveBodies(float dt);
     void FindContacts();
-    void Deliver(const Contact& contact, bool enter);
+    void Deliver(Contact contact, bool enter);
     // What can end a listed pair: colliders unregistered and objects marked for destruction, so far.
     std::pair<std::uint64_t, std::uint64_t> Changes() const { return {_unregistrations, _world.DestroyMarks()}; }
-    bool IsLive(std::uint32_t slot, std::uint64_t id) const;
+    bool IsLive(std::uint32_t place) const;
     void RebuildMeetTable();
 
     World& _world;
-    std::vector<Proxy> _proxies;
-    std::vector<std::uint32_t> _freeSlots;
-    std::vector<Registered> _order; // every collider registered, oldest first; gone ones dropped at the step
-    std::uint64_t _nextId = 1;
+    std::vector<Registered> _registered; // registration order, oldest first
+    std::size_t _holes = 0;              // places of colliders unregistered since they last closed up
+    bool _delivering = false;            // notices of a step are going out: places must stay
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
     std::uint64_t _unregistrations = 0; // rises at every collider unregistered
@@ -136,27 +134,28 @@ private:
     bool _meetsStale = true;
 
     SpatialGrid _grid;
-    // A collider's shape for this step's exact tests: a sphere or a capsule as its core segment
-    // (a point for a sphere) and radius, so the pair loop reads a few words; boxes are kept whole
-    // beside them.
+    // A collider's shape for this step's exact tests, in the few words the pair loop reads: a
+    // sphere or a capsule as its core segment (start, direction and the direction's squared
+    // length; none for a sphere) and radius. Boxes and capsules are also kept whole beside them,
+    // for the rarer tests that need the whole shape.
     struct TestShape {
-        Vector3 a, b;
+        Vector3 a, ab;
+        float abSqrLength;
         float radius;
         ShapeKind kind;
-        std::uint32_t box; // index in _boxShapes for a box
+        std::uint32_t whole; // index in _wholeShapes for a box or a capsule
     };
-    static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes);
-    static bool OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& boxes);
+    static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
+    static bool OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
     // The collider's test shape and bounds as it stands now.
-    void Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds);
-    // This step's colliders by rank (their place in registration order): the grid's item ids.
-    std::vector<std::uint32_t> _rankSlot;
-    std::vector<std::uint64_t> _rankId;
-    std::vector<TestShape> _rankShape;
-    std::vector<const Rigidbody*> _rankBody;
-    std::vector<WorldShape> _boxShapes;
+    Bounds Gather(const Collider& collider, ShapeKind kind, TestShape& test);
+    Bounds GatherOther(const Collider& collider, ShapeKind kind, TestShape& test); // capsules and whole shapes
+    // This step's shapes and bodies by place (the grid's item ids); places that sit out hold stale ones.
+    std::vector<TestShape> _shapes;
+    std::vector<const Rigidbody*> _placeBody;
+    std::vector<std::uint32_t> _newPlaces; // scratch of CloseUpPlaces
+    std::vector<WorldShape> _wholeShapes;
     ContactList _contacts;
-    std::vector<ContactList::Found> _found; // this step's overlapping pairs, in broadphase order
     std::vector<Contact> _enters;
     std::vector<Contact> _exits;
     StepStats _stats;

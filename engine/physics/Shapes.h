@@ -50,6 +50,9 @@ bool ShapesOverlap(const WorldShape& a, const WorldShape& b);
 
 // The point of segment [a, b] nearest to `point`.
 inline Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b);
+// The same, for a segment given as its start `a`, `ab` = b - a and ab's squared length, worked
+// out once for a segment tested against many points.
+inline Vector3 ClosestPointAlong(Vector3 point, Vector3 a, Vector3 ab, float abSqrLength);
 // Squared distance between segments [p1, q1] and [p2, q2].
 float SegmentSegmentSqrDistance(Vector3 p1, Vector3 q1, Vector3 p2, Vector3 q2);
 
@@ -90,9 +93,13 @@ inline WorldShape MakeCapsule(Vector3 a, Vector3 b, float radius)
 inline Vector3 ClosestPointOnSegment(Vector3 point, Vector3 a, Vector3 b)
 {
     const Vector3 ab = b - a;
-    const float len2 = ab.SqrLength();
-    if (len2 <= 1e-12f) return a;
-    return a + ab * Clamp01(Dot(point - a, ab) / len2);
+    return ClosestPointAlong(point, a, ab, ab.SqrLength());
+}
+
+inline Vector3 ClosestPointAlong(Vector3 point, Vector3 a, Vector3 ab, float abSqrLength)
+{
+    if (abSqrLength <= 1e-12f) return a;
+    return a + ab * Clamp01(Dot(point - a, ab) / abSqrLength);
 }
 
 } // namespace engine

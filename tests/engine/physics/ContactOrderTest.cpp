@@ -91,57 +91,83 @@ TEST_F(ContactOrder, RegistrationOrderHoldsAfterManyReregistrationsWhilePaused)
     EXPECT_EQ(log, (Lines{"gate enter late", "late enter gate", "gate enter early", "early enter gate"}));
 }
 
-// The contact list against a plain set under random steps: every step's pairs come in a random
-// order, ranks are the ids' places among the step's colliders (some ids sit out a step, so ranks
-// shift), and what began and ended must be exactly the set differences, each in id order.
-TEST(ContactList, ReportsWhatBeganAndEndedInIdOrder)
+// The contact list against a plain set of pairs of colliders (by registration id) under random
+// steps: some colliders leave before a step (their places close up and their pairs go unheard),
+// new ones join at the end, and each step's pairs come in a random order or, as a crowd finds
+// them, already in delivery order. What began and ended must be exactly the set differences, each
+// in delivery order.
+TEST(ContactList, ReportsWhatBeganAndEndedInDeliveryOrder)
 {
-    using Key = std::pair<std::uint64_t, std::uint64_t>;
-    std::mt19937 rng(3);
-    ContactList list;
-    std::set<Key> model;
-    for (int step = 1; step <= 200; ++step) {
-        // The step's colliders: ids 1 .. 300 with a few left out; far apart ids, as registration leaves them.
-        std::vector<std::uint64_t> ids;
-        for (std::uint64_t id = 1; id <= 300; ++id)
-            if (rng() % 10 != 0) ids.push_back(id * 1000);
-        std::map<std::uint64_t, std::uint32_t> rankOf;
-        for (std::uint32_t r = 0; r < ids.size(); ++r) rankOf[ids[r]] = r;
-        // About half the contacts go on where both colliders are still there; new ones join, many
-        // at first so the buffers grow, and one step finds nothing.
-        std::set<Key> now;
-        for (const Key& k : model)
-            if (rankOf.contains(k.first) && rankOf.contains(k.second) && rng() % 2 == 0) now.insert(k);
-        const std::size_t count = step == 120 ? 0 : step < 50 ? static_cast<std::size_t>(step) * 40 : 500;
-        if (step == 120) now.clear();
-        std::uniform_int_distribution<std::size_t> pick(0, ids.size() - 1);
-        while (now.size() < count) {
-            const std::uint64_t a = ids[pick(rng)], b = ids[pick(rng)];
-            if (a != b) now.insert({std::min(a, b), std::max(a, b)});
+    for (const bool foundInOrder : {false, true}) {
+        SCOPED_TRACE(foundInOrder ? "found in order" : "found in any order");
+        using Key = std::pair<std::uint64_t, std::uint64_t>;
+        std::mt19937 rng(3);
+        ContactList list;
+        std::set<Key> model;
+        std::vector<std::uint64_t> placed; // registration ids by place
+        std::uint64_t nextId = 1;
+        for (int step = 1; step <= 200; ++step) {
+            // A few colliders leave (every one at step 150), and new ones join at the end.
+            std::vector<std::uint32_t> places(placed.size(), ContactList::Gone);
+            std::vector<std::uint64_t> kept;
+            for (std::uint32_t p = 0; p < placed.size(); ++p)
+                if (step != 150 && rng() % 10 != 0) {
+                    places[p] = static_cast<std::uint32_t>(kept.size());
+                    kept.push_back(placed[p]);
+                }
+            list.Renumber(places);
+            std::erase_if(model, [&](const Key& k) {
+                return std::find(kept.begin(), kept.end(), k.first) == kept.end() ||
+                       std::find(kept.begin(), kept.end(), k.second) == kept.end();
+            });
+            placed = kept;
+            while (placed.size() < 300) placed.push_back(nextId++);
+            std::map<std::uint64_t, std::uint32_t> placeOf;
+            for (std::uint32_t p = 0; p < placed.size(); ++p) placeOf[placed[p]] = p;
+
+            // About half the contacts go on; new ones join, many at first so the buffers grow, and
+            // one step finds nothing.
+            std::set<Key> now;
+            for (const Key& k : model)
+                if (rng() % 2 == 0) now.insert(k);
+            const std::size_t count = step == 120 ? 0 : step < 50 ? static_cast<std::size_t>(step) * 40 : 500;
+            if (step == 120) now.clear();
+            std::uniform_int_distribution<std::size_t> pick(0, placed.size() - 1);
+            while (now.size() < count) {
+                const std::uint64_t a = placed[pick(rng)], b = placed[pick(rng)];
+                if (a != b) now.insert({std::min(a, b), std::max(a, b)});
+            }
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+            for (const auto& [a, b] : now)
+                if (rng() % 2 == 0)
+                    found.push_back({placeOf[a], placeOf[b]});
+                else
+                    found.push_back({placeOf[b], placeOf[a]}); // either collider may come first
+            if (!foundInOrder) std::shuffle(found.begin(), found.end(), rng);
+
+            std::vector<Key> expectedBegan, expectedEnded, began, ended;
+            std::set_difference(now.begin(), now.end(), model.begin(), model.end(), std::back_inserter(expectedBegan));
+            std::set_difference(model.begin(), model.end(), now.begin(), now.end(), std::back_inserter(expectedEnded));
+
+            const auto ids = [&](ContactList::Key k) {
+                return Key{placed[ContactList::Earlier(k)], placed[ContactList::Later(k)]};
+            };
+            list.BeginFinding();
+            for (const auto& [a, b] : found) list.Found(a, b);
+            list.Update(
+                static_cast<std::uint32_t>(placed.size()), [&](ContactList::Key k) { began.push_back(ids(k)); },
+                [&](ContactList::Key k) { ended.push_back(ids(k)); });
+            model = now;
+            ASSERT_EQ(began, expectedBegan) << "step " << step;
+            ASSERT_EQ(ended, expectedEnded) << "step " << step;
+            ASSERT_EQ(list.Size(), model.size()) << "step " << step;
+            auto expected = model.begin();
+            for (std::size_t i = 0; i < list.Size(); ++i, ++expected)
+                ASSERT_EQ(ids(list.At(i)), *expected) << "step " << step;
         }
-        std::vector<ContactList::Found> found;
-        for (const auto& [a, b] : now) found.push_back({rankOf[a], rankOf[b]});
-        std::shuffle(found.begin(), found.end(), rng);
-
-        std::vector<Key> expectedBegan, expectedEnded, began, ended;
-        std::set_difference(now.begin(), now.end(), model.begin(), model.end(), std::back_inserter(expectedBegan));
-        std::set_difference(model.begin(), model.end(), now.begin(), now.end(), std::back_inserter(expectedEnded));
-
-        list.Update(
-            found, static_cast<std::uint32_t>(ids.size()),
-            [&](std::uint32_t a, std::uint32_t b) { return ContactList::Pair{ids[a], ids[b], a, b}; },
-            [&](const ContactList::Pair& p) { began.push_back({p.idA, p.idB}); },
-            [&](const ContactList::Pair& p) { ended.push_back({p.idA, p.idB}); });
-        model = now;
-        ASSERT_EQ(began, expectedBegan) << "step " << step;
-        ASSERT_EQ(ended, expectedEnded) << "step " << step;
-        ASSERT_EQ(list.Size(), model.size()) << "step " << step;
-        auto expected = model.begin();
-        for (std::size_t i = 0; i < list.Size(); ++i, ++expected)
-            ASSERT_EQ((Key{list.At(i).idA, list.At(i).idB}), *expected) << "step " << step;
+        list.Clear();
+        EXPECT_EQ(list.Size(), 0u);
     }
-    list.Clear();
-    EXPECT_EQ(list.Size(), 0u);
 }
 
 } // namespace
