@@ -3,67 +3,294 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 namespace engine {
 
 // ---- Transform ----
+//
+// A world pose composes the local poses of the chain: a point goes up from the transform to the
+// root, a rotation, a scale and a matrix compose from the root down, each step exactly as the
+// recursive definitions would (float arithmetic is not associative). A parent that neither turns
+// nor scales (a pool or a scene root) is passed by only where its step would return what it was
+// given bit for bit: see PassesIdentity.
 
-Vector3 Transform::GetPosition() const
+namespace {
+
+constexpr std::uint32_t NegativeZeroBits = 0x80000000u;
+
+// The floats of a vector, a rotation or a matrix, and their bits.
+template <class T>
+auto Parts(const T& v)
 {
-    return _parent ? _parent->TransformPoint(localPosition) : localPosition;
+    return std::bit_cast<std::array<float, sizeof(T) / sizeof(float)>>(v);
 }
 
-void Transform::SetPosition(Vector3 world)
+template <class T>
+auto PartBits(const T& v)
 {
-    localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
+    return std::bit_cast<std::array<std::uint32_t, sizeof(T) / sizeof(float)>>(v);
 }
+
+template <class T>
+bool Finite(const T& v)
+{
+    float sum = 0.0f;
+    for (float f : Parts(v)) sum += f - f; // inf - inf is NaN
+    return sum == 0.0f;
+}
+
+template <class T>
+bool HasNegativeZero(const T& v)
+{
+    bool any = false;
+    for (std::uint32_t b : PartBits(v)) any |= b == NegativeZeroBits;
+    return any;
+}
+
+// A value that an identity step (+0 offsets and rotation parts, unit scale) hands back unchanged:
+// finite and not -0. The step's +0 terms turn -0 into +0, and its 0 * inf makes NaN of an infinity.
+template <class T>
+bool PassesIdentity(const T& v)
+{
+    return Finite(v) && !HasNegativeZero(v);
+}
+
+bool HasNaN(Vector3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z); }
+
+// The identity's own bits (+0, not -0), compared whole.
+bool Unturned(const Quaternion& q)
+{
+    static constexpr Quaternion identity = Quaternion::Identity();
+    return std::memcmp(&q, &identity, sizeof q) == 0;
+}
+
+bool Unscaled(const Vector3& s)
+{
+    static constexpr Vector3 one = Vector3::One();
+    return std::memcmp(&s, &one, sizeof s) == 0;
+}
+
+bool Unmoved(const Vector3& p)
+{
+    static constexpr Vector3 zero = Vector3::Zero();
+    return std::memcmp(&p, &zero, sizeof p) == 0;
+}
+
+bool TurnsOrScales(const Transform& t) { return !(Unturned(t.localRotation) && Unscaled(t.localScale)); }
+
+bool HasIdentityPose(const Transform& t) { return !TurnsOrScales(t) && Unmoved(t.localPosition); }
+
+// One step up: `p` in t's space to t's parent's space. Under a transform that neither turns nor
+// scales a finite `p` comes out of the rotation and scale as it went in but for the sign of its
+// zeros, which the offset's addition settles as it would for `p` itself unless the offset has a -0
+// of its own: then the step is the offset plus `p`. `finite` says `p` is known finite, and is kept
+// for the next step (a zero offset leaves a finite `p` finite).
+Vector3 PointUp(const Transform& t, Vector3 p, bool& finite)
+{
+    const bool unmoved = Unmoved(t.localPosition);
+    if (!TurnsOrScales(t) && (unmoved || !HasNegativeZero(t.localPosition)) && (finite || Finite(p))) {
+        finite = unmoved;
+        return t.localPosition + p;
+    }
+    finite = false;
+    return t.localPosition + t.localRotation * Scale(t.localScale, p);
+}
+
+// `p` in from's space to world space.
+Vector3 PointToWorld(const Transform* from, Vector3 p)
+{
+    bool finite = false;
+    for (const Transform* t = from; t; t = t->Parent()) p = PointUp(*t, p, finite);
+    return p;
+}
+
+// One step down: `p` in t's parent's space to t's space; a zero scale axis gives 0.
+Vector3 PointDown(const Transform& t, Vector3 p)
+{
+    const Vector3 offset = p - t.localPosition;
+    if (!TurnsOrScales(t) && PassesIdentity(offset)) return offset;
+    const Vector3 unrotated = t.localRotation.Inverse() * offset;
+    auto safeDiv = [](float v, float s) { return s != 0 ? v / s : 0.0f; };
+    return {safeDiv(unrotated.x, t.localScale.x), safeDiv(unrotated.y, t.localScale.y),
+            safeDiv(unrotated.z, t.localScale.z)};
+}
+
+// a * b, passing by the product where a factor is the identity and the other comes through it.
+Quaternion Compose(Quaternion a, Quaternion b)
+{
+    if (Unturned(b) && PassesIdentity(a)) return a;
+    if (Unturned(a) && PassesIdentity(b)) return b;
+    return a * b;
+}
+
+// The identity's inverse times `q`: what a rotation set under parents that do not turn becomes.
+Quaternion UnderUnturned(Quaternion q) { return PassesIdentity(q) ? q : Quaternion::Identity().Inverse() * q; }
+
+// The world rotation under parents that do not turn: the identity times `q`.
+Quaternion AboveUnturned(Quaternion q) { return PassesIdentity(q) ? q : Quaternion::Identity() * q; }
+
+// A transform and the ones above it, read once, for poses that compose from the root down.
+class Lineage {
+public:
+    explicit Lineage(const Transform* from) : _from(from)
+    {
+        const Transform* t = from;
+        for (; t && _count < Block; t = t->Parent()) _links[_count++] = t;
+        _whole = t == nullptr;
+    }
+
+    // A chain deeper than the block is read again for each block under the top one, into a ring.
+    template <class Visit>
+    void RootFirst(Visit&& visit) const
+    {
+        if (_whole) {
+            for (std::size_t i = _count; i-- > 0;) visit(*_links[i]);
+            return;
+        }
+        const Transform* stop = nullptr;
+        while (_from != stop) {
+            const Transform* ring[Block];
+            std::size_t n = 0;
+            for (const Transform* t = _from; t != stop; t = t->Parent()) ring[n++ % Block] = t;
+            const std::size_t count = std::min(n, Block);
+            for (std::size_t i = 1; i <= count; ++i) visit(*ring[(n - i) % Block]);
+            stop = ring[(n - count) % Block];
+        }
+    }
+
+    // The root's get(), then combine(value, t) for each transform below it in turn.
+    template <class Get, class Combine>
+    auto FoldDown(Get get, Combine combine) const
+    {
+        decltype(get(*_from)) value{};
+        bool started = false;
+        RootFirst([&](const Transform& t) {
+            value = started ? combine(value, t) : get(t);
+            started = true;
+        });
+        return value;
+    }
+
+private:
+    static constexpr std::size_t Block = 16;
+    const Transform* _from;
+    const Transform* _links[Block];
+    std::size_t _count = 0;
+    bool _whole = true;
+};
+
+bool AnyTurns(const Transform* from)
+{
+    for (const Transform* t = from; t; t = t->Parent())
+        if (!Unturned(t->localRotation)) return true;
+    return false;
+}
+
+bool AnyScales(const Transform* from)
+{
+    for (const Transform* t = from; t; t = t->Parent())
+        if (!Unscaled(t->localScale)) return true;
+    return false;
+}
+
+bool AnyOffIdentity(const Transform* from)
+{
+    for (const Transform* t = from; t; t = t->Parent())
+        if (!HasIdentityPose(*t)) return true;
+    return false;
+}
+
+// The world rotation of `from` (identity for none), folded from the root down.
+Quaternion RotationToWorld(const Transform* from)
+{
+    if (!from) return Quaternion::Identity();
+    return Lineage(from).FoldDown([](const Transform& t) { return t.localRotation; },
+                                  [](Quaternion r, const Transform& t) { return Compose(r, t.localRotation); });
+}
+
+// The local rotation under `parent` that makes `world`: the parents' rotation inverted, times it.
+Quaternion LocalRotationFor(const Transform* parent, Quaternion world)
+{
+    if (!parent) return world;
+    if (!AnyTurns(parent)) return UnderUnturned(world);
+    return Compose(RotationToWorld(parent).Inverse(), world);
+}
+
+Vector3 PointFromWorld(const Transform* from, Vector3 p)
+{
+    if (!AnyOffIdentity(from) && PassesIdentity(p)) return p;
+    Lineage(from).RootFirst([&p](const Transform& t) { p = PointDown(t, p); });
+    return p;
+}
+
+} // namespace
+
+Vector3 Transform::GetPosition() const { return PointToWorld(_parent, localPosition); }
+
+void Transform::SetPosition(Vector3 world) { localPosition = PointFromWorld(_parent, world); }
 
 Quaternion Transform::GetRotation() const
 {
-    return _parent ? _parent->GetRotation() * localRotation : localRotation;
+    if (!_parent) return localRotation;
+    return AnyTurns(_parent) ? RotationToWorld(this) : AboveUnturned(localRotation);
 }
 
-void Transform::SetRotation(Quaternion world)
-{
-    localRotation = _parent ? _parent->GetRotation().Inverse() * world : world;
-}
+void Transform::SetRotation(Quaternion world) { localRotation = LocalRotationFor(_parent, world); }
 
 void Transform::SetPositionAndRotation(Vector3 position, Quaternion rotation)
 {
-    SetPosition(position);
-    SetRotation(rotation);
+    if (AnyOffIdentity(_parent)) {
+        SetPosition(position);
+        SetRotation(rotation);
+        return;
+    }
+    // Under the usual pool or scene root: one walk for the two.
+    localPosition = PassesIdentity(position) ? position : PointFromWorld(_parent, position);
+    localRotation = _parent ? UnderUnturned(rotation) : rotation;
 }
 
 Vector3 Transform::GetLossyScale() const
 {
-    return _parent ? Scale(_parent->GetLossyScale(), localScale) : localScale;
+    // 1 * s is s but for a NaN's bits.
+    if (!AnyScales(_parent) && !HasNaN(localScale)) return localScale;
+    return Lineage(this).FoldDown([](const Transform& t) { return t.localScale; },
+                                  [](Vector3 s, const Transform& t) { return Scale(s, t.localScale); });
 }
 
 Matrix4 Transform::LocalToWorld() const
 {
-    const Matrix4 local = Matrix4::TRS(localPosition, localRotation, localScale);
-    return _parent ? _parent->LocalToWorld() * local : local;
+    const auto local = [](const Transform& t) { return Matrix4::TRS(t.localPosition, t.localRotation, t.localScale); };
+    return Lineage(this).FoldDown(local, [&local](const Matrix4& m, const Transform& t) {
+        return HasIdentityPose(t) && PassesIdentity(m) ? m : m * local(t);
+    });
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const
-{
-    const Vector3 p = localPosition + localRotation * Scale(localScale, local);
-    return _parent ? _parent->TransformPoint(p) : p;
-}
+Vector3 Transform::TransformPoint(Vector3 local) const { return PointToWorld(this, local); }
 
-Vector3 Transform::InverseTransformPoint(Vector3 world) const
-{
-    const Vector3 inParent = _parent ? _parent->InverseTransformPoint(world) : world;
-    const Vector3 unrotated = localRotation.Inverse() * (inParent - localPosition);
-    auto safeDiv = [](float v, float s) { return s != 0 ? v / s : 0.0f; };
-    return {safeDiv(unrotated.x, localScale.x), safeDiv(unrotated.y, localScale.y), safeDiv(unrotated.z, localScale.z)};
-}
+Vector3 Transform::InverseTransformPoint(Vector3 world) const { return PointFromWorld(this, world); }
 
 void Transform::LookAt(Vector3 target)
 {
-    const Vector3 dir = target - GetPosition();
-    if (dir.SqrLength() > 1e-12f) SetRotation(Quaternion::LookRotation(dir));
+    // The walk up for the position also finds whether a parent turns.
+    Vector3 position = localPosition;
+    bool finite = false;
+    bool turned = false;
+    for (const Transform* t = _parent; t; t = t->_parent) {
+        position = PointUp(*t, position, finite);
+        turned |= !Unturned(t->localRotation);
+    }
+    const Vector3 dir = target - position;
+    if (!(dir.SqrLength() > 1e-12f)) return;
+    const Quaternion world = Quaternion::LookRotation(dir);
+    if (!_parent) localRotation = world;
+    else localRotation = turned ? Compose(RotationToWorld(_parent).Inverse(), world) : UnderUnturned(world);
 }
 
 void Transform::SetParent(Transform* parent, bool keepWorldPose)
