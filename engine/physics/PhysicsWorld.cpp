@@ -23,6 +23,15 @@ std::uint32_t GroupOf(bool trigger, bool body, int layer)
     return kind * PhysicsWorld::LayerCount + static_cast<std::uint32_t>(layer);
 }
 
+// How many colliders or bodies ahead of the one at hand the step asks for their memory.
+constexpr std::size_t PrefetchAhead = 8;
+
+void Prefetch(const void* at, std::size_t bytes)
+{
+    const auto* p = static_cast<const char*>(at);
+    for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(p + line);
+}
+
 int LayerOf(const GameObject& object)
 {
     return object.layer >= 0 && object.layer < PhysicsWorld::LayerCount ? object.layer : 0;
@@ -204,7 +213,11 @@ void PhysicsWorld::MoveBodies(float dt)
         _bodyHoles = 0;
     }
     _stats.bodies = _bodies.size();
-    for (Rigidbody* b : _bodies) {
+    for (std::size_t i = 0; i < _bodies.size(); ++i) {
+        // Two steps ahead: a body's object is found through the body, asked for earlier.
+        if (i + 2 * PrefetchAhead < _bodies.size()) Prefetch(_bodies[i + 2 * PrefetchAhead], sizeof(Rigidbody));
+        if (i + PrefetchAhead < _bodies.size()) Prefetch(&_bodies[i + PrefetchAhead]->gameObject().transform(), sizeof(Transform));
+        Rigidbody* b = _bodies[i];
         Transform& t = b->gameObject().transform();
         if (b->_hasMoveTarget) {
             t.SetPosition(b->_moveTarget);
@@ -252,12 +265,27 @@ void PhysicsWorld::FindContacts()
     ResizeScratch(_shapes, places);
     ResizeScratch(_placeBody, places);
     _wholeShapes.clear();
+    // Objects are marked for destruction one by one, each counted, and a marked object's components
+    // are never switched on: while the count stands and no collider's object was marked at the
+    // last gather, none is now, and no object need be read for it.
+    const bool marksMoved = _markedAtGather || _world.DestroyMarks() != _marksAtGather;
+    _marksAtGather = _world.DestroyMarks();
+    _markedAtGather = false;
     std::size_t taking = 0;
     for (std::uint32_t p = 0; p < places; ++p) {
+        // Ahead of its turn: the colliders and objects lie wherever they were made.
+        if (p + PrefetchAhead < places) {
+            const Registered& ahead = _registered[p + PrefetchAhead];
+            Prefetch(ahead.collider, sizeof(SphereCollider));
+            Prefetch(&ahead.object->transform(), sizeof(Transform));
+        }
         Registered& r = _registered[p];
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
         const GameObject& object = *r.object;
-        if (object.IsBeingDestroyed()) continue;
+        if (marksMoved && object.IsBeingDestroyed()) {
+            _markedAtGather = true;
+            continue;
+        }
         const Bounds bounds = Gather(*r.collider, r.kind, _shapes[p]);
         if (!IsFinite(bounds)) continue; // a broken transform touches nothing
         if (!r.bodyKnown) {
@@ -294,7 +322,7 @@ void PhysicsWorld::FindContacts()
         places, [this](Contact c) { _enters.push_back(c); },
         [this](Contact old) {
             // A contact whose collider is going away ends without a notice.
-            if (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old))) _exits.push_back(old);
+            if (!_markedAtGather || (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old)))) _exits.push_back(old);
         });
 }
 

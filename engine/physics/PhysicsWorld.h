@@ -122,6 +122,8 @@ private:
     std::vector<Registered> _registered; // registration order, oldest first
     std::size_t _holes = 0;              // places of colliders unregistered since they last closed up
     bool _delivering = false;            // notices of a step are going out: places must stay
+    std::uint64_t _marksAtGather = 0;    // the world's destroy marks at the last gather
+    bool _markedAtGather = false;        // a collider's object was marked at it
     std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
     std::size_t _bodyHoles = 0;
     std::uint64_t _unregistrations = 0; // rises at every collider unregistered

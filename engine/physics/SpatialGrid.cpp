@@ -161,7 +161,7 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
             continue;
         }
         const Box& b = _items[i].box;
-        eachCell(b, [&](std::size_t c) { cells.entries[cells.cellStart[c]++] = {b, i}; });
+        eachCell(b, [&](std::size_t c) { cells.entries[cells.cellStart[c]++] = {b, i, _items[i].id}; });
     }
     // Each cellStart[c] now holds where cell c ends: shift back by one to make it where it begins.
     for (std::size_t c = cellCount; c > 0; --c) cells.cellStart[c] = cells.cellStart[c - 1];

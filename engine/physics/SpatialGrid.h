@@ -74,6 +74,7 @@ private:
     struct Entry {
         Box box;
         std::uint32_t item; // index in the group-ordered items
+        std::uint32_t id;   // the item's caller id, read with the box rather than through the item
     };
     struct Cells {
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
@@ -200,7 +201,7 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
             // Each pair from its earlier item.
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
-                if (e.item > i && Touch(a.box, e.box)) f(a.id, _items[e.item].id);
+                if (e.item > i && Touch(a.box, e.box)) f(a.id, e.id);
             });
             return;
         }
@@ -208,7 +209,7 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         EachEntry(cells, SpanOf(a.box, cells.invCell), [&](const Entry& e) {
             if (e.item <= i || !Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
             cells.seen[e.item - begin] = stamp;
-            f(a.id, _items[e.item].id);
+            f(a.id, e.id);
         });
     });
     for (std::size_t l = 0; l < cells.large.size(); ++l) {
@@ -235,7 +236,7 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
             EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
-                if (Touch(a.box, e.box)) f(a.id, _items[e.item].id);
+                if (Touch(a.box, e.box)) f(a.id, e.id);
             });
             continue;
         }
@@ -254,7 +255,7 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         EachEntry(cells, s, [&](const Entry& e) {
             if (!Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
             cells.seen[e.item - begin] = stamp;
-            f(a.id, _items[e.item].id);
+            f(a.id, e.id);
         });
     }
 }

@@ -204,6 +204,34 @@ TEST_F(TriggerContacts, DestroyingTheOtherObjectInAHandlerIsSafeAndEndsItsContac
     EXPECT_EQ(Count("ball2 exit gate"), 0);
 }
 
+// Objects marked for destruction go at the end of the frame; until then their colliders stay
+// registered yet make no pair, step after step. The physics step is run on its own here, so no
+// frame ends between the steps.
+TEST_F(TriggerContacts, AnObjectMarkedForDestructionMakesNoPairUntilItGoes)
+{
+    Trigger("gate", {0, 0, 0});
+    GameObject& ball = Mover("ball", {0, 0, 0});
+    Mover("far", {100, 0, 0});
+    Frames();
+    ASSERT_EQ(log, (Lines{"gate enter ball", "ball enter gate"}));
+    log.clear();
+
+    world->Destroy(ball);
+    world->time().deltaTime = static_cast<float>(physics_test::Frame);
+    for (int step = 0; step < 3; ++step) {
+        Physics().Step(FramePhase::Physics);
+        EXPECT_EQ(Physics().ContactCount(), 0u) << "step " << step;
+    }
+    EXPECT_EQ(log, Lines{});
+
+    // Once it is gone, the gate meets what comes next as before.
+    Frames();
+    world->FindObject("far")->transform().localPosition = {0, 0, 0};
+    Frames();
+    EXPECT_EQ(log, (Lines{"gate enter far", "far enter gate"}));
+    EXPECT_EQ(Physics().ContactCount(), 1u);
+}
+
 TEST_F(TriggerContacts, DisablingTheOtherColliderInAHandlerSilencesItsObject)
 {
     GameObject& gate = Trigger("gate", {0, 0, 0});
