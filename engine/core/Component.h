@@ -59,9 +59,13 @@ protected:
 
 public:
     // Trigger contacts, delivered by the physics world to the components of both objects.
-    // The collider reference is valid only during the call.
-    virtual void OnTriggerEnter(Collider& /*other*/) {}
-    virtual void OnTriggerExit(Collider& /*other*/) {}
+    // The collider reference is valid only during the call. As with Update, a handler that is
+    // Component's own is found out at its first call and not called again.
+    virtual void OnTriggerEnter(Collider& /*other*/) { _triggerEnterEmpty = true; }
+    virtual void OnTriggerExit(Collider& /*other*/) { _triggerExitEmpty = true; }
+    // False once the handler turned out to be Component's own.
+    bool HearsTriggerEnter() const { return !_triggerEnterEmpty; }
+    bool HearsTriggerExit() const { return !_triggerExitEmpty; }
 
 private:
     friend class GameObject;
@@ -76,6 +80,8 @@ private:
     bool _pendingStart = false;
     bool _updateEmpty = false;     // Update is Component's own: found at its first call
     bool _lateUpdateEmpty = false; // the same for LateUpdate
+    bool _triggerEnterEmpty = false; // the same for OnTriggerEnter
+    bool _triggerExitEmpty = false;  // and OnTriggerExit
     int _updateBucket = 0;
     std::size_t _updateSlot = static_cast<std::size_t>(-1);
 };

@@ -369,7 +369,16 @@ Transform* Transform::Find(std::string_view name) const
 
 // ---- GameObject ----
 
-GameObject::GameObject(World& world, std::string n) : name(std::move(n)), _world(&world) {}
+namespace {
+// One sequence for every object (main thread only, as objects are): an object made where a freed
+// one lived never shows that one's value.
+std::uint64_t g_lastComponentsVersion = 0;
+} // namespace
+
+GameObject::GameObject(World& world, std::string n)
+    : name(std::move(n)), _world(&world), _componentsVersion(++g_lastComponentsVersion)
+{
+}
 
 GameObject::~GameObject() = default;
 
@@ -392,7 +401,10 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c)
     c->_gameObject = this;
     Component& ref = *c;
     _components.push_back(std::move(c));
+    ComponentsChanged();
     _world->OnComponentAttached(ref);
 }
+
+void GameObject::ComponentsChanged() { _componentsVersion = ++g_lastComponentsVersion; }
 
 } // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/SlotList.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -144,16 +145,21 @@ public:
             child->gameObject().GetComponentsInChildren<T>(out, includeInactive);
     }
     const std::vector<std::unique_ptr<Component>>& Components() const { return _components; }
+    // Changes whenever a component is added or removed, to a value no object ever had before, so
+    // what was worked out from the list holds while the object shows the value it was made at.
+    std::uint64_t ComponentsVersion() const { return _componentsVersion; }
 
 private:
     friend class World;
     friend class Transform;
     GameObject(World& world, std::string name);
     void AttachComponent(std::unique_ptr<Component> c);
+    void ComponentsChanged();
 
     World* _world;
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
+    std::uint64_t _componentsVersion;
     bool _activeSelf = true;
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;

@@ -349,7 +349,10 @@ void World::DestroyComponentNow(Component& c)
     if (c._awoken) c.OnDestroy();
     RemoveFromUpdates(c);
     auto it = std::find_if(o._components.begin(), o._components.end(), [&c](const auto& p) { return p.get() == &c; });
-    if (it != o._components.end()) o._components.erase(it);
+    if (it != o._components.end()) {
+        o._components.erase(it);
+        o.ComponentsChanged();
+    }
 }
 
 // Appends the subtree of `object` to _dyingSubtrees, children after their parents.

@@ -36,9 +36,10 @@ public:
     // The active, enabled body on this object or the nearest parent that has one, or nullptr.
     Rigidbody* AttachedRigidbody() const;
 
-    // A collider never listens to contacts, so the physics world passes it by when it delivers them.
-    void OnTriggerEnter(Collider& /*other*/) final {}
-    void OnTriggerExit(Collider& /*other*/) final {}
+    // A collider never listens to contacts: its handlers are Component's own, so the physics world
+    // passes it by after its first notice, and a subclass cannot make it listen.
+    void OnTriggerEnter(Collider& other) final { Component::OnTriggerEnter(other); }
+    void OnTriggerExit(Collider& other) final { Component::OnTriggerExit(other); }
 
 protected:
     // Registration with the physics world; a subclass cannot replace it.

@@ -55,6 +55,7 @@ void PhysicsWorld::Shutdown()
     _bodies.clear();
     _bodyHoles = 0;
     _contacts.Clear();
+    _listeners.Clear();
     _enters.clear();
     _exits.clear();
 }
@@ -140,6 +141,7 @@ void PhysicsWorld::CloseUpPlaces()
     _registered.resize(kept);
     _holes = 0;
     _contacts.Renumber(_newPlaces);
+    _listeners.Renumber(_newPlaces, ContactList::Gone);
 }
 
 void PhysicsWorld::Register(Rigidbody& body)
@@ -194,6 +196,7 @@ void PhysicsWorld::Step(FramePhase phase)
     // handler ended a collider or marked an object, every notice checks again that both colliders
     // are still the ones that made the contact.
     _listed = Changes();
+    _listeners.Tidy();
     _delivering = true;
     for (std::size_t i = 0; i < _exits.size(); ++i) Deliver(_exits[i], false);
     for (std::size_t i = 0; i < _enters.size(); ++i) Deliver(_enters[i], true);
@@ -365,35 +368,38 @@ void PhysicsWorld::Deliver(Contact contact, bool enter)
     // The receivers as the notice begins: each collider's object, then its body's object when the
     // body sits on a parent. A component added by a handler hears from the next notice on.
     struct Side {
-        const GameObject* object;
-        std::size_t count;
-        // The collider whose side this is and its body: they never listen, so they are passed by.
-        const Component* ownCollider;
-        const Component* ownBody;
+        TriggerListeners::Range listeners;
+        std::uint32_t place;
+        TriggerListeners::Side side;
         std::uint32_t otherPlace;
     };
-    std::array<Side, 4> sides; // the first sideCount are set
+    std::array<Side, 4> sides; // the first sideCount are set; most notices have none
     std::size_t sideCount = 0;
-    for (const auto& [place, other] : {std::pair{placeA, placeB}, std::pair{placeB, placeA}}) {
-        const Registered& p = _registered[place];
-        const GameObject& object = p.collider->gameObject();
-        sides[sideCount++] = {&object, object.Components().size(), p.collider, p.body, other};
-        if (p.body && &p.body->gameObject() != &object)
-            sides[sideCount++] = {&p.body->gameObject(), p.body->gameObject().Components().size(), p.collider, p.body, other};
-    }
+    const auto add = [&](std::uint32_t place, std::uint32_t other) {
+        const Registered& r = _registered[place];
+        const GameObject& object = *r.object;
+        if (const auto own = _listeners.Of(place, TriggerListeners::Side::Own, object); own.count > 0)
+            sides[sideCount++] = {own, place, TriggerListeners::Side::Own, other};
+        if (!r.body) return;
+        const GameObject& bodyObject = r.body->gameObject();
+        if (&bodyObject == &object) return;
+        if (const auto body = _listeners.Of(place, TriggerListeners::Side::Body, bodyObject); body.count > 0)
+            sides[sideCount++] = {body, place, TriggerListeners::Side::Body, other};
+    };
+    add(placeA, placeB);
+    add(placeB, placeA);
     for (std::size_t s = 0; s < sideCount; ++s) {
         const Side& side = sides[s];
-        for (std::size_t k = 0; k < side.count; ++k) {
-            const auto& components = side.object->Components();
-            if (k >= components.size()) break;
-            Component* target = components[k].get();
-            if (target == side.ownCollider || target == side.ownBody) continue;
+        for (std::uint32_t k = 0; k < side.listeners.count; ++k) {
+            Component* target = _listeners.At(side.listeners.first + k);
+            if (!(enter ? target->HearsTriggerEnter() : target->HearsTriggerExit())) continue;
             if (!target->IsActiveAndEnabled() || target->gameObject().IsBeingDestroyed()) continue;
             Collider& other = *_registered[side.otherPlace].collider;
             if (enter)
                 target->OnTriggerEnter(other);
             else
                 target->OnTriggerExit(other);
+            if (!target->HearsTriggerEnter() && !target->HearsTriggerExit()) _listeners.Forget(side.place, side.side);
             // A handler that switched off either collider ended the contact: nobody else hears of it.
             if (Changes() != seen) {
                 if (!pairLive()) return;

@@ -27,7 +27,9 @@
 //
 // The body a collider reports through is looked up when the collider registers and again only
 // after a body on its object or a parent was enabled or disabled, or the collider's object or a
-// parent was reparented.
+// parent was reparented. Who hears a collider's notices is kept the same way: made again after a
+// component was added to or removed from the object (or the body's object), or one of them turned
+// out to have Component's own handlers.
 //
 // The current contacts are kept from step to step in delivery order; a step merges what it found
 // against them, so no contact is looked up or sorted one by one.
@@ -37,6 +39,7 @@
 #include "engine/physics/ContactList.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SpatialGrid.h"
+#include "engine/physics/TriggerListeners.h"
 
 #include <array>
 #include <cstdint>
@@ -158,6 +161,7 @@ private:
     std::vector<std::uint32_t> _newPlaces; // scratch of CloseUpPlaces
     std::vector<WorldShape> _wholeShapes;
     ContactList _contacts;
+    TriggerListeners _listeners; // who hears each collider's notices, by place
     std::vector<Contact> _enters;
     std::vector<Contact> _exits;
     StepStats _stats;

@@ -24,9 +24,10 @@ public:
     void MovePosition(Vector3 position);
     bool HasPendingMove() const { return _hasMoveTarget; }
 
-    // A body never listens to contacts, so the physics world passes it by when it delivers them.
-    void OnTriggerEnter(Collider& /*other*/) final {}
-    void OnTriggerExit(Collider& /*other*/) final {}
+    // A body never listens to contacts: its handlers are Component's own, so the physics world
+    // passes it by after its first notice, and a subclass cannot make it listen.
+    void OnTriggerEnter(Collider& other) final { Component::OnTriggerEnter(other); }
+    void OnTriggerExit(Collider& other) final { Component::OnTriggerExit(other); }
 
 protected:
     // Registration with the physics world; a subclass cannot replace it.

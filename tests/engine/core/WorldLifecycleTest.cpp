@@ -5,6 +5,7 @@
 #include "engine/platform/MainThread.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,36 @@ TEST_F(WorldLifecycle, AComponentWithOneOfTheFrameCallsKeepsGettingIt)
     Step(2);
     EXPECT_EQ(early.calls, 5);
     EXPECT_EQ(late.calls, 5);
+}
+
+TEST_F(WorldLifecycle, ComponentsVersionFollowsTheListAndNeverRepeatsAnotherObjects)
+{
+    // What was worked out from a list at one value must never be taken for another list: not one
+    // of this object's later lists, nor that of an object made after this one was freed.
+    std::vector<std::uint64_t> seen;
+    GameObject& a = world->CreateObject("a");
+    seen.push_back(a.ComponentsVersion());
+    Recorder& first = a.AddComponent<Recorder>(log, "first");
+    EXPECT_NE(a.ComponentsVersion(), seen.back());
+    seen.push_back(a.ComponentsVersion());
+    world->Destroy(first);
+    EXPECT_EQ(a.ComponentsVersion(), seen.back()); // still on the list until the frame ends
+    Step();
+    EXPECT_EQ(a.Components().size(), 0u);
+    EXPECT_NE(a.ComponentsVersion(), seen.back());
+    seen.push_back(a.ComponentsVersion());
+    world->Destroy(a);
+    Step();
+    for (int i = 0; i < 3; ++i) {
+        GameObject& b = world->CreateObject("b");
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), b.ComponentsVersion()), 0);
+        seen.push_back(b.ComponentsVersion());
+        b.AddComponent<Recorder>(log, "b");
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), b.ComponentsVersion()), 0);
+        seen.push_back(b.ComponentsVersion());
+        world->Destroy(b);
+        Step();
+    }
 }
 
 TEST_F(WorldLifecycle, ScenesReplaceEverythingButKeptObjects)
