@@ -28,10 +28,9 @@ namespace {
 // waits for the running routines to settle measured a different stretch of the fight under load.
 class OfflineNetwork final : public engine::IHttpClient {
 public:
-    engine::HttpRequestHandle Send(engine::HttpRequest request) override
+    engine::HttpRequestHandle Send(const engine::HttpRequest& request) override
     {
-        auto state = std::make_shared<engine::HttpRequestHandle::State>();
-        state->request = std::move(request);
+        std::shared_ptr<engine::HttpRequestHandle::State> state = engine::HttpRequestHandle::State::Make(request);
         engine::HttpRequestHandle::State::Deliver(state, {engine::HttpError::Resolve, 0, {}, "offline", {}});
         return engine::HttpRequestHandle(std::move(state));
     }

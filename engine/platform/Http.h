@@ -80,24 +80,31 @@ private:
     std::shared_ptr<State> _state;
 };
 
-// Shared between a handle and the client that performs the request.
+// Shared between a handle and the client that performs the request. The client writes `response`
+// (on any thread) before it completes the request; the handle reads it once done.
 struct HttpRequestHandle::State {
     HttpRequest request;
     HttpResponse response;
     bool done = false;                    // main thread only
     std::atomic<bool> released{false};    // the handle let go; the client may stop early
 
-    // For clients: stores the answer unless the handle was released. Main thread.
-    void Complete(HttpResponse answer);
-    // For clients: Complete() on the main thread, through the main-thread queue. Any thread.
+    // For clients: a fresh state for a copy of `request`. States are recycled, the room of their
+    // texts included, so a request sent again and again every few seconds allocates nothing
+    // once warm. Main thread.
+    static std::shared_ptr<State> Make(const HttpRequest& request);
+    // For clients: the response has arrived; calls onComplete unless the handle was released.
+    // Main thread.
+    void Complete();
+    // For clients: stores `answer` as the response and Complete()s it on the main thread, through
+    // the main-thread queue. Any thread.
     static void Deliver(const std::shared_ptr<State>& state, HttpResponse answer);
 };
 
 class IHttpClient {
 public:
     virtual ~IHttpClient() = default;
-    // Main thread. Returns at once.
-    virtual HttpRequestHandle Send(HttpRequest request) = 0;
+    // Main thread. Returns at once; `request` is copied, so a caller may keep one and send it again.
+    virtual HttpRequestHandle Send(const HttpRequest& request) = 0;
 };
 
 // The client in force: libcurl unless a test set another. Main thread.

@@ -13,20 +13,20 @@ namespace {
 constexpr long maxRedirects = 5;
 
 struct Transfer {
-    const HttpRequestHandle::State* state;
-    std::string body;
+    HttpRequestHandle::State* state;
     bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
+    std::string& body = transfer->state->response.body;
     const size_t bytes = size * count;
-    if (transfer->body.size() + bytes > transfer->state->request.maxBodyBytes) {
+    if (body.size() + bytes > transfer->state->request.maxBodyBytes) {
         transfer->tooLarge = true;
         return 0; // stops the transfer
     }
-    transfer->body.append(data, bytes);
+    body.append(data, bytes);
     return bytes;
 }
 
@@ -57,22 +57,21 @@ HttpError ErrorOf(CURLcode code, const Transfer& transfer)
     }
 }
 
-HttpResponse Perform(const HttpRequestHandle::State& state)
+// Writes the answer into the state's response, whose texts keep their room from earlier requests.
+void Perform(HttpRequestHandle::State& state)
 {
-    HttpResponse response;
+    HttpResponse& response = state.response;
+    auto fail = [&response](HttpError error, const char* text) {
+        response.error = error;
+        response.errorText.assign(text);
+        response.body.clear();
+    };
     const std::string& url = state.request.url;
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-        response.error = HttpError::InvalidUrl;
-        response.errorText = "not an http or https address";
-        return response;
-    }
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0)
+        return fail(HttpError::InvalidUrl, "not an http or https address");
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        response.error = HttpError::Transfer;
-        response.errorText = "could not start a transfer";
-        return response;
-    }
-    Transfer transfer{&state, {}};
+    if (!curl) return fail(HttpError::Transfer, "could not start a transfer");
+    Transfer transfer{&state};
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -96,18 +95,13 @@ HttpResponse Perform(const HttpRequestHandle::State& state)
     curl_easy_setopt(c, CURLOPT_USERAGENT, "squadlanes");
 
     const CURLcode code = curl_easy_perform(c);
-    response.error = ErrorOf(code, transfer);
-    if (response.error != HttpError::None) {
-        response.errorText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
-        return response;
-    }
+    if (const HttpError error = ErrorOf(code, transfer); error != HttpError::None)
+        return fail(error, errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     response.status = static_cast<int>(status);
     if (char* finalUrl = nullptr; curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &finalUrl) == CURLE_OK && finalUrl)
-        response.finalUrl = finalUrl;
-    response.body = std::move(transfer.body);
-    return response;
+        response.finalUrl.assign(finalUrl);
 }
 
 class CurlHttpClient final : public IHttpClient {
@@ -115,19 +109,15 @@ public:
     CurlHttpClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
     ~CurlHttpClient() override = default;
 
-    HttpRequestHandle Send(HttpRequest request) override
+    HttpRequestHandle Send(const HttpRequest& request) override
     {
-        auto state = std::make_shared<HttpRequestHandle::State>();
-        state->request = std::move(request);
-        _pool.Run([state] { return Perform(*state); },
-                  [state](Result<HttpResponse> result) {
-                      if (result) {
-                          state->Complete(std::move(result).Value());
-                      } else {
-                          state->Complete({HttpError::Transfer, 0, {}, result.Error(), {}});
-                      }
+        std::shared_ptr<HttpRequestHandle::State> state = HttpRequestHandle::State::Make(request);
+        _pool.Run([state] { Perform(*state); },
+                  [state](Result<void> performed) {
+                      if (!performed) state->response = {HttpError::Transfer, 0, {}, performed.Error(), {}};
+                      state->Complete();
                   });
-        return HttpRequestHandle(state);
+        return HttpRequestHandle(std::move(state));
     }
 
 private:

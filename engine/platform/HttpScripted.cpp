@@ -49,12 +49,11 @@ int HttpScriptedClient::OpenRequests() const
     }));
 }
 
-HttpRequestHandle HttpScriptedClient::Send(HttpRequest request)
+HttpRequestHandle HttpScriptedClient::Send(const HttpRequest& request)
 {
     std::lock_guard lock(_mutex);
     _requests.push_back(request);
-    auto state = std::make_shared<HttpRequestHandle::State>();
-    state->request = std::move(request);
+    std::shared_ptr<HttpRequestHandle::State> state = HttpRequestHandle::State::Make(request);
     _sent.push_back(state);
     ScriptedHttpAnswer answer;
     if (_script.empty()) {

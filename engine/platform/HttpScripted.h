@@ -30,7 +30,7 @@ public:
     // Requests whose handle is still held by the caller and not yet answered.
     int OpenRequests() const;
 
-    HttpRequestHandle Send(HttpRequest request) override;
+    HttpRequestHandle Send(const HttpRequest& request) override;
 
 private:
     mutable std::mutex _mutex;

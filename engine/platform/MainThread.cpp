@@ -34,7 +34,7 @@ MainThreadQueue& MainThreadQueue::Main()
 void MainThreadQueue::Post(Action action)
 {
     std::lock_guard lock(_mutex);
-    _queue.push_back(std::move(action));
+    _queue.PushBack(std::move(action));
 }
 
 std::size_t MainThreadQueue::Drain()
@@ -43,10 +43,7 @@ std::size_t MainThreadQueue::Drain()
     _draining = true;
     {
         std::lock_guard lock(_mutex);
-        while (_batch.size() < _maxPerDrain && !_queue.empty()) {
-            _batch.push_back(std::move(_queue.front()));
-            _queue.pop_front();
-        }
+        while (_batch.size() < _maxPerDrain && !_queue.Empty()) _batch.push_back(_queue.PopFront());
     }
     const std::size_t taken = _batch.size();
     for (Action& action : _batch) {
@@ -69,7 +66,7 @@ std::size_t MainThreadQueue::Drain()
 std::size_t MainThreadQueue::PendingCount() const
 {
     std::lock_guard lock(_mutex);
-    return _queue.size();
+    return _queue.Size();
 }
 
 } // namespace engine

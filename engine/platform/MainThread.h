@@ -11,10 +11,10 @@
 // World::Step once a frame, after the late work (World.cpp says why there); the worker pool's
 // continuations come back through it.
 
+#include "engine/core/RingQueue.h"
 #include "engine/platform/Action.h"
 
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -54,7 +54,7 @@ public:
 
 private:
     mutable std::mutex _mutex;
-    std::deque<Action> _queue;  // guarded by _mutex
+    RingQueue<Action> _queue;   // guarded by _mutex; once grown to the longest wait, a post allocates nothing
     std::vector<Action> _batch; // the draining thread's; room for the cap, reused, so a drain never allocates
     const std::size_t _maxPerDrain;
     bool _draining = false;

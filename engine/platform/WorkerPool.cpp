@@ -16,8 +16,7 @@ WorkerPool::~WorkerPool()
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
-        for (Action& job : _work) _dropped.push_back(std::move(job));
-        _work.clear();
+        while (!_work.Empty()) _dropped.push_back(_work.PopFront());
     }
     _workReady.notify_all();
     _idle.notify_all();
@@ -46,7 +45,7 @@ void WorkerPool::Post(Action job)
             _dropped.push_back(std::move(job));
             return;
         }
-        _work.push_back(std::move(job));
+        _work.PushBack(std::move(job));
     }
     _workReady.notify_one();
 }
@@ -55,24 +54,23 @@ void WorkerPool::WorkerLoop()
 {
     std::unique_lock lock(_mutex);
     for (;;) {
-        _workReady.wait(lock, [this] { return _stopping || !_work.empty(); });
+        _workReady.wait(lock, [this] { return _stopping || !_work.Empty(); });
         if (_stopping) return;
-        Action job = std::move(_work.front());
-        _work.pop_front();
+        Action job = _work.PopFront();
         ++_running;
         lock.unlock();
         job();
         job = nullptr;
         lock.lock();
         --_running;
-        if (_running == 0 && _work.empty()) _idle.notify_all();
+        if (_running == 0 && _work.Empty()) _idle.notify_all();
     }
 }
 
 void WorkerPool::WaitIdleForTests()
 {
     std::unique_lock lock(_mutex);
-    _idle.wait(lock, [this] { return _stopping || (_running == 0 && _work.empty()); });
+    _idle.wait(lock, [this] { return _stopping || (_running == 0 && _work.Empty()); });
 }
 
 } // namespace engine

@@ -11,13 +11,13 @@
 // continuation's on the thread that drains the queue, right after it ran (or was dropped). No
 // thread keeps a share of either.
 
+#include "engine/core/RingQueue.h"
 #include "engine/platform/Action.h"
 #include "engine/platform/MainThread.h"
 #include "engine/platform/Result.h"
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -71,7 +71,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _workReady;
     std::condition_variable _idle;
-    std::deque<Action> _work;
+    RingQueue<Action> _work;
     std::vector<Action> _dropped; // refused or dropped at shutdown; destroyed after the join
     size_t _running = 0;
     bool _stopping = false;

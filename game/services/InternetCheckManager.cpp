@@ -84,9 +84,12 @@ engine::Routine InternetCheckManager::CheckInternetNow()
     const CheckingFlag checking(_isChecking);
     bool online = false;
     if (engine::CurrentReachability() != engine::NetworkReachability::NotReachable) {
+        // The request is kept between probes, so sending it again copies into room it already has.
+        _probeRequest.method = engine::HttpMethod::Head;
+        _probeRequest.url = probeUrl;
+        _probeRequest.timeoutSeconds = std::max(1, probeTimeoutSeconds);
         // Dropping the handle, also when this routine is stopped, releases a request under way.
-        engine::HttpRequestHandle request =
-            engine::Http().Send({engine::HttpMethod::Head, probeUrl, std::max(1, probeTimeoutSeconds)});
+        engine::HttpRequestHandle request = engine::Http().Send(_probeRequest);
         co_await engine::WaitUntil([&request] { return request.IsDone(); });
         online = request.Response().Reached();
     }

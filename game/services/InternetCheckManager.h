@@ -11,6 +11,7 @@
 #include "engine/core/Notice.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/platform/Http.h"
 
 namespace engine {
 class GameObject;
@@ -60,6 +61,7 @@ private:
     bool _isInternetAvailable = false;
     bool _hasResolvedInitialStatus = false;
     engine::RoutineHandle _monitorRoutine;
+    engine::HttpRequest _probeRequest;
     bool _isChecking = false;
     bool _isPauseApplied = false;
     float _previousTimeScale = 1.0f;

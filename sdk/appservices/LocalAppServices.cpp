@@ -210,7 +210,7 @@ engine::AsyncOperation LocalAppServices::Fetch(int64_t cacheExpirySeconds)
                                          });
     };
     std::erase_if(s.fetches, [](const engine::HttpRequestHandle& h) { return h.IsDone(); });
-    s.fetches.push_back(engine::Http().Send(std::move(request)));
+    s.fetches.push_back(engine::Http().Send(request));
     return op;
 }
 

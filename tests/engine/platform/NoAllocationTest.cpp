@@ -1,9 +1,12 @@
-// Paths that must not allocate: the crash path of the log (it may run in a signal handler) and the
-// drain of a main-thread queue (it runs every frame).
+// Paths that must not allocate: the crash path of the log (it may run in a signal handler), the
+// drain of a main-thread queue (it runs every frame), and, once warm, the posts, the worker pool's
+// round trips and a request sent again and again that run through the frames.
 
 #include "alloc/CountingAllocator.h"
+#include "engine/platform/Http.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/MainThread.h"
+#include "engine/platform/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,64 @@ TEST(NoAllocationTest, ADrainOfAMainThreadQueueAllocatesNothing)
         allocations = counter.Count();
     }
     EXPECT_EQ(ran, 20);
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST(NoAllocationTest, OnceWarmPostsAndWorkerRoundTripsAllocateNothingOnTheMainThread)
+{
+    MainThreadQueue queue(64);
+    WorkerPool pool(1, queue);
+    int sum = 0;
+    auto round = [&] {
+        for (int i = 0; i < 40; ++i) queue.Post([&sum] { ++sum; });
+        for (int i = 0; i < 8; ++i)
+            pool.Run([i] { return i; }, [&sum](Result<int> result) { sum += result.Value(); });
+        pool.WaitIdleForTests();
+        while (queue.Drain() > 0) {
+        }
+    };
+    round(); // the queues grow to what a round needs
+    long allocations = -1;
+    {
+        testing_support::AllocationCounter counter;
+        for (int i = 0; i < 5; ++i) round();
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(sum, 6 * (40 + 28));
+    EXPECT_EQ(allocations, 0);
+}
+
+// The client of a machine without a network, as the bench session uses: the request's state and
+// its answer's way to the main thread are all a send costs.
+class OfflineClient final : public IHttpClient {
+public:
+    HttpRequestHandle Send(const HttpRequest& request) override
+    {
+        std::shared_ptr<HttpRequestHandle::State> state = HttpRequestHandle::State::Make(request);
+        HttpRequestHandle::State::Deliver(state, {HttpError::Resolve, 0, {}, "offline", {}});
+        return HttpRequestHandle(std::move(state));
+    }
+};
+
+TEST(NoAllocationTest, ARequestKeptAndSentAgainAllocatesNothingOnceWarm)
+{
+    OfflineClient client;
+    HttpRequest request(HttpMethod::Head, "https://connectivity.test/generate_204?" + std::string(40, 'q'), 5);
+    int answered = 0;
+    auto probe = [&] {
+        HttpRequestHandle handle = client.Send(request);
+        while (!handle.IsDone() && MainThreadQueue::Main().Drain() > 0) {
+        }
+        answered += handle.IsDone() && !handle.Response().Reached() ? 1 : 0;
+    };
+    probe();
+    long allocations = -1;
+    {
+        testing_support::AllocationCounter counter;
+        for (int i = 0; i < 5; ++i) probe();
+        allocations = counter.Count();
+    }
+    EXPECT_EQ(answered, 6);
     EXPECT_EQ(allocations, 0);
 }
 

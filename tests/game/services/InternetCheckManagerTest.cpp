@@ -214,5 +214,23 @@ TEST_F(InternetCheckManagerTest, AStoppedProbeReleasesItsRequestAndLeavesTheMoni
     EXPECT_TRUE(monitor.IsInternetAvailable());
 }
 
+TEST_F(InternetCheckManagerTest, AnAnswerArrivingAfterTheWorldIsGoneTouchesNothing)
+{
+    BoolNoticeRecorder changes(InternetCheckManager::OnInternetAvailabilityChanged);
+    http->Script({Answered(204), 0, true});
+    CreateMonitor();
+    Step();
+    ASSERT_EQ(http->OpenRequests(), 1);
+    world.reset(); // the monitor and its probe's routine go with it
+    EXPECT_EQ(http->OpenRequests(), 0) << "the teardown released the request under way";
+    EXPECT_EQ(InternetCheckManager::Instance(), nullptr);
+
+    http->ReleaseHeld();
+    while (engine::MainThreadQueue::Main().Drain() > 0) {
+    }
+    EXPECT_TRUE(changes.values.empty()) << "the late answer reached no monitor";
+    world = std::make_unique<engine::World>(); // for the fixture's teardown
+}
+
 } // namespace
 } // namespace game::services_test
