@@ -8,8 +8,10 @@
 #include "bench/ButtonPress.h"
 #include "engine/platform/Files.h"
 #include "engine/platform/Http.h"
+#include "engine/platform/MainThread.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/WorkerPool.h"
 #include "engine/ui/UiSystem.h"
 #include "game/core/GameManager.h"
 #include "game/scenes/GameBoot.h"
@@ -76,6 +78,12 @@ GameSession::GameSession(std::uint32_t seed, const std::function<void(game::Cont
 GameSession::~GameSession()
 {
     world.reset();
+    // Work the session left on the shared worker pool (the services' cache reads and writes) may
+    // end after its last frame; its result would wait in the main-thread queue, with what it holds,
+    // and run in the next session's first frame. It ends and is dropped here, with its session.
+    do {
+        engine::WorkerPool::Shared().WaitIdleForTests();
+    } while (engine::MainThreadQueue::Main().Drain() > 0);
     engine::SetHttpClient(nullptr);
     engine::Log::RemoveHook(_hook);
     engine::Log::SetEchoToStderr(true);
