@@ -305,6 +305,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose)
     const bool wasActive = _owner->ActiveInHierarchy();
 
     World& world = _owner->world();
+    world._activationChanges += 1;
     if (_parent) std::erase(_parent->_children, this);
     else world.RemoveRoot(*_owner);
     _parent = parent;
@@ -393,6 +394,7 @@ void GameObject::SetActive(bool active)
 {
     if (_activeSelf == active) return;
     _activeSelf = active;
+    _world->_activationChanges += 1;
     _world->RefreshActivation(*this);
 }
 

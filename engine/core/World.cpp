@@ -151,7 +151,20 @@ void World::OnComponentAttached(Component& c)
 void World::RefreshActivation(GameObject& o)
 {
     if (_buildDepth > 0) return;
-    for (std::size_t i = 0; i < o._components.size(); ++i) RefreshComponent(*o._components[i]);
+    RefreshSubtree(o, IsLive(o));
+}
+
+void World::RefreshSubtree(GameObject& o, bool live)
+{
+    std::uint64_t stamp = ActivationStamp();
+    const auto liveNow = [&] {
+        if (ActivationStamp() != stamp) {
+            stamp = ActivationStamp();
+            live = IsLive(o);
+        }
+        return live;
+    };
+    for (std::size_t i = 0; i < o._components.size(); ++i) RefreshComponent(*o._components[i], liveNow());
     // A handler may reparent, so the children are walked as they were, from a snapshot on a
     // stack that keeps its storage: activating pooled objects allocates nothing.
     const std::size_t first = _activationChildren.size();
@@ -159,7 +172,10 @@ void World::RefreshActivation(GameObject& o)
     const std::size_t end = _activationChildren.size();
     for (std::size_t i = first; i < end; ++i) {
         Transform* child = _activationChildren[i];
-        if (child->_parent == &o._transform) RefreshActivation(child->gameObject());
+        if (child->_parent != &o._transform) continue;
+        GameObject& c = child->gameObject();
+        const bool parentLive = liveNow();
+        RefreshSubtree(c, parentLive && c._activeSelf && !c._pendingDestroy);
     }
     _activationChildren.resize(first);
 }
@@ -167,14 +183,19 @@ void World::RefreshActivation(GameObject& o)
 void World::RefreshComponent(Component& c)
 {
     if (_buildDepth > 0) return;
-    GameObject& o = c.gameObject();
-    auto objectLive = [&o] { return o.ActiveInHierarchy() && !o._pendingDestroy; };
+    RefreshComponent(c, IsLive(c.gameObject()));
+}
+
+void World::RefreshComponent(Component& c, bool live)
+{
     if (!c._awoken) {
-        if (!objectLive()) return;
+        if (!live) return;
+        const std::uint64_t stamp = ActivationStamp();
         c._awoken = true;
         c.Awake();
+        if (ActivationStamp() != stamp) live = IsLive(c.gameObject());
     }
-    SetLifecycleEnabled(c, objectLive() && c._enabledSelf);
+    SetLifecycleEnabled(c, live && c._enabledSelf);
 }
 
 void World::SetLifecycleEnabled(Component& c, bool enabled)

@@ -155,7 +155,15 @@ private:
     void OnComponentAttached(Component& c);
     // Brings each component of the subtree in line with its object's activation (Awake, OnEnable, OnDisable).
     void RefreshActivation(GameObject& object);
+    // `live`: the object is active in the hierarchy and not being destroyed, as known before any
+    // handler of the walk ran; once a handler has switched, moved or destroyed anything it is
+    // found again, so the walk never goes up the parents for every component.
+    void RefreshSubtree(GameObject& object, bool live);
     void RefreshComponent(Component& c);
+    void RefreshComponent(Component& c, bool live);
+    static bool IsLive(const GameObject& object) { return object.ActiveInHierarchy() && !object._pendingDestroy; }
+    // Rises with every change that can alter whether an object is live.
+    std::uint64_t ActivationStamp() const { return _activationChanges + _destroyMarks; }
     void SetLifecycleEnabled(Component& c, bool enabled);
     void AddToUpdates(Component& c);
     void RemoveFromUpdates(Component& c);
@@ -182,6 +190,7 @@ private:
     std::vector<Ref<Component>> _pendingStart, _spareStart; // a destroyed one is skipped, never searched for
     std::vector<Ref<GameObject>> _pendingDestroy, _spareDestroy;
     std::uint64_t _destroyMarks = 0;
+    std::uint64_t _activationChanges = 0; // active switches flipped and parents changed
     std::vector<Ref<Component>> _pendingComponentDestroy, _spareComponentDestroy;
     std::vector<std::function<void()>> _endOfFrame, _spareEndOfFrame;
     std::vector<std::unique_ptr<WorldSystem>> _systems; // in order of creation, the order they step in

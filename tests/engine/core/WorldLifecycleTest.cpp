@@ -20,6 +20,7 @@ public:
     Recorder(std::vector<std::string>& log, std::string label) : _log(log), _label(std::move(label)) {}
 
     std::function<void(Recorder&)> onAwake;
+    std::function<void(Recorder&)> onEnable;
     std::function<void(Recorder&)> onUpdate;
 
 protected:
@@ -28,7 +29,11 @@ protected:
         _log.push_back(_label + ".Awake");
         if (onAwake) onAwake(*this);
     }
-    void OnEnable() override { _log.push_back(_label + ".OnEnable"); }
+    void OnEnable() override
+    {
+        _log.push_back(_label + ".OnEnable");
+        if (onEnable) onEnable(*this);
+    }
     void Start() override { _log.push_back(_label + ".Start"); }
     void Update() override
     {
@@ -159,6 +164,63 @@ TEST_F(WorldLifecycle, ActivationFollowsTheHierarchy)
     Step();
     parent.SetActive(true);
     EXPECT_EQ(log, (std::vector<std::string>{"c.OnDisable", "c.OnEnable"}));
+}
+
+// A handler may switch off, destroy or move things while a switch-on walks a hierarchy (an object
+// with components a and b, and a child with c): the rest of the walk goes by what is true by then.
+TEST_F(WorldLifecycle, ASwitchOnHeedsWhatItsOwnHandlersChange)
+{
+    using Act = std::function<void(GameObject& self, GameObject& child)>;
+    const struct {
+        const char* name;
+        bool inAwake; // a acts in its Awake, else in its OnEnable
+        Act act;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a switches its own object off", false, [](GameObject& self, GameObject&) { self.SetActive(false); },
+         {"a.Awake", "a.OnEnable", "a.OnDisable"}},
+        {"a switches its own object off on waking", true, [](GameObject& self, GameObject&) { self.SetActive(false); },
+         {"a.Awake"}},
+        {"a switches the child off", false, [](GameObject&, GameObject& child) { child.SetActive(false); },
+         {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}},
+        {"a destroys its own object", false, [this](GameObject& self, GameObject&) { world->Destroy(self); },
+         {"a.Awake", "a.OnEnable"}},
+        {"a moves the child under a switched-off object", false,
+         [this](GameObject&, GameObject& child) {
+             GameObject& hidden = world->CreateObject("hidden");
+             hidden.SetActive(false);
+             child.transform().SetParent(&hidden.transform());
+         },
+         {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}},
+        {"a switches the child back on after switching it off", false,
+         [](GameObject&, GameObject& child) {
+             child.SetActive(false);
+             child.SetActive(true);
+         },
+         {"a.Awake", "a.OnEnable", "c.Awake", "c.OnEnable", "b.Awake", "b.OnEnable"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* child = nullptr;
+        Recorder* a = nullptr;
+        GameObject& object = world->CreateObject("o", nullptr, [&](GameObject& o) {
+            a = &o.AddComponent<Recorder>(log, "a");
+            o.AddComponent<Recorder>(log, "b");
+            child = &world->CreateObject("child", &o.transform());
+            child->AddComponent<Recorder>(log, "c");
+            o.SetActive(false);
+        });
+        GameObject& self = object;
+        const Act act = c.act;
+        (c.inAwake ? a->onAwake : a->onEnable) = [&self, child, act](Recorder&) { act(self, *child); };
+        log.clear();
+        object.SetActive(true);
+        EXPECT_EQ(log, c.expected);
+        a->onAwake = a->onEnable = nullptr;
+        world->Destroy(object);
+        if (child->transform().Parent() != &object.transform()) world->Destroy(child->transform().Parent()->gameObject());
+        Step();
+    }
 }
 
 TEST_F(WorldLifecycle, InactiveObjectIsAwokenOnlyWhenFirstActivated)
