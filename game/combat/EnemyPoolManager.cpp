@@ -243,7 +243,7 @@ void EnemyPoolManager::ReleaseEnemy(engine::GameObject* enemy)
         _origins.erase(origin); // stays inactive under the pool, outside every queue
         return;
     }
-    RingQueue<engine::Ref<engine::GameObject>>& queue = pool->second.Inactive;
+    engine::RingQueue<engine::Ref<engine::GameObject>>& queue = pool->second.Inactive;
     // A second release of the same enemy must not queue it twice: it would be handed out twice.
     for (std::size_t i = 0; i < queue.Size(); ++i)
         if (IdOf(queue.At(i)) == id) return;

@@ -30,9 +30,9 @@
 #include "engine/core/KeptInstance.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RingQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
-#include "game/combat/RingQueue.h"
 #include "game/core/IEnemyPool.h"
 
 namespace game {
@@ -48,7 +48,7 @@ public:
     struct PoolEntry {
         std::string Key;                                 // the template's key text
         engine::AssetKey Reference;                      // the template the entry's enemies come from
-        RingQueue<engine::Ref<engine::GameObject>> Inactive; // pooled, inactive, first in first out
+        engine::RingQueue<engine::Ref<engine::GameObject>> Inactive; // pooled, inactive, first in first out
     };
 
     // ---- settings ----

@@ -123,7 +123,7 @@ Projectile* ProjectilePoolManager::GetProjectile(ProjectileConfig* config, engin
         return nullptr;
     }
     Projectile* projectile = nullptr;
-    RingQueue<engine::Ref<Projectile>>& queue = _pools.find(config)->second;
+    engine::RingQueue<engine::Ref<Projectile>>& queue = _pools.find(config)->second;
     while (projectile == nullptr && !queue.Empty()) {
         projectile = queue.PopFront().Get();
         if (projectile != nullptr && projectile->gameObject().IsBeingDestroyed()) projectile = nullptr;

@@ -14,9 +14,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/KeptInstance.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RingQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
-#include "game/combat/RingQueue.h"
 #include "game/core/Records.h"
 
 namespace game {
@@ -73,7 +73,7 @@ private:
     Projectile* CreateProjectileInstance(ProjectileConfig* config);
     void AddRequired(ProjectileConfig* config);
 
-    std::unordered_map<ProjectileConfig*, RingQueue<engine::Ref<Projectile>>> _pools;
+    std::unordered_map<ProjectileConfig*, engine::RingQueue<engine::Ref<Projectile>>> _pools;
     std::unordered_map<ProjectileConfig*, engine::Template> _prefabCache;
     std::unordered_map<ProjectileConfig*, engine::LoadHandle> _prefabLoadHandles; // each released once, by this pool
     std::unordered_map<ProjectileConfig*, int32_t> _activeCounts;

@@ -88,7 +88,7 @@ void ProjectileVfxPoolManager::PlayVfx(const engine::AssetKey& reference, engine
     if (!reference.IsValid()) return;
     const std::string& key = reference.key;
     if (auto pool = _pools.find(key); pool != _pools.end()) {
-        RingQueue<engine::Ref<ProjectileVfx>>& queue = pool->second;
+        engine::RingQueue<engine::Ref<ProjectileVfx>>& queue = pool->second;
         while (!queue.Empty()) {
             ProjectileVfx* effect = queue.PopFront().Get();
             if (effect == nullptr || !Exists(&effect->gameObject()) || IsStaged(&effect->gameObject())) continue;

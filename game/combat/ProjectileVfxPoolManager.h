@@ -26,9 +26,9 @@
 #include "engine/core/KeptInstance.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/core/RingQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Subscriptions.h"
-#include "game/combat/RingQueue.h"
 
 namespace game {
 
@@ -91,7 +91,7 @@ private:
     bool IsStaged(const engine::Ref<engine::GameObject>& object) const;
     static ObjectId IdOf(const engine::Ref<engine::GameObject>& object);
 
-    std::unordered_map<std::string, RingQueue<engine::Ref<ProjectileVfx>>> _pools;
+    std::unordered_map<std::string, engine::RingQueue<engine::Ref<ProjectileVfx>>> _pools;
     std::unordered_map<ObjectId, Tracked> _trackedInstances;
     std::unordered_map<ObjectId, std::string> _instanceKeys;
     std::deque<engine::Ref<engine::GameObject>> _stagedReleaseQueue;
