@@ -14,6 +14,18 @@ constexpr float MinCell = 1e-3f;
 
 } // namespace
 
+// A block's unused entries: their bounds are inside out, so they touch nothing.
+SpatialGrid::Block SpatialGrid::EmptyBlock()
+{
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    Block b{};
+    for (std::uint32_t k = 0; k < Lanes; ++k) {
+        b.minX[k] = b.minY[k] = b.minZ[k] = Inf;
+        b.maxX[k] = b.maxY[k] = b.maxZ[k] = -Inf;
+    }
+    return b;
+}
+
 void SpatialGrid::Begin(float cellSize)
 {
     _fixedCell = std::isfinite(cellSize) && cellSize > 0 ? std::max(cellSize, MinCell) : 0.0f;
@@ -143,17 +155,23 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
             for (std::int32_t cz = s.z0; cz <= s.z1; ++cz) visit(row + static_cast<std::size_t>(cz - span.z0));
         }
     };
-    FillScratch(cells.cellStart, cellCount + 1, 0u);
+    // Count each cell's entries, make each cell a run of whole blocks, then place the entries.
+    FillScratch(cells.filled, cellCount, 0u);
     std::size_t nextLarge = 0;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
             nextLarge += 1;
             continue;
         }
-        eachCell(_items[i].box, [&](std::size_t c) { cells.cellStart[c + 1] += 1; });
+        eachCell(_items[i].box, [&](std::size_t c) { cells.filled[c] += 1; });
     }
-    for (std::size_t c = 1; c <= cellCount; ++c) cells.cellStart[c] += cells.cellStart[c - 1];
-    ResizeScratch(cells.entries, cells.cellStart[cellCount]);
+    ResizeScratch(cells.cellStart, cellCount + 1);
+    cells.cellStart[0] = 0;
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        cells.cellStart[c + 1] = cells.cellStart[c] + (cells.filled[c] + Lanes - 1) / Lanes;
+        cells.filled[c] = 0;
+    }
+    FillScratch(cells.blocks, cells.cellStart[cellCount], EmptyBlock());
     nextLarge = 0;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
@@ -161,11 +179,20 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
             continue;
         }
         const Box& b = _items[i].box;
-        eachCell(b, [&](std::size_t c) { cells.entries[cells.cellStart[c]++] = {b, i, _items[i].id}; });
+        eachCell(b, [&](std::size_t c) {
+            const std::uint32_t at = cells.filled[c]++;
+            Block& block = cells.blocks[cells.cellStart[c] + at / Lanes];
+            const std::uint32_t lane = at % Lanes;
+            block.minX[lane] = b.minX;
+            block.maxX[lane] = b.maxX;
+            block.minY[lane] = b.minY;
+            block.maxY[lane] = b.maxY;
+            block.minZ[lane] = b.minZ;
+            block.maxZ[lane] = b.maxZ;
+            block.item[lane] = i;
+            block.id[lane] = _items[i].id;
+        });
     }
-    // Each cellStart[c] now holds where cell c ends: shift back by one to make it where it begins.
-    for (std::size_t c = cellCount; c > 0; --c) cells.cellStart[c] = cells.cellStart[c - 1];
-    cells.cellStart[0] = 0;
     return cells;
 }
 

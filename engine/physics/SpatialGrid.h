@@ -26,7 +26,12 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -67,14 +72,18 @@ private:
         std::uint16_t group;
         bool narrow; // no wider than a cell: set by Build
     };
-    // A group's items in cells: the entries of cell c are entries[cellStart[c] .. cellStart[c + 1]).
-    // Each item covers the cells of its box widened towards -x and -z by the widest narrow item
-    // that looks it up, so a narrow item finds every item it touches in the cell of its own
-    // lowest corner alone, and meets each there once.
-    struct Entry {
-        Box box;
-        std::uint32_t item; // index in the group-ordered items
-        std::uint32_t id;   // the item's caller id, read with the box rather than through the item
+    // A group's items in cells: the entries of cell c are the blocks blocks[cellStart[c] ..
+    // cellStart[c + 1]), four entries to a block, the last block of a cell filled up with entries
+    // that touch nothing. Each item covers the cells of its box widened towards -x and -z by the
+    // widest narrow item that looks it up, so a narrow item finds every item it touches in the
+    // cell of its own lowest corner alone, and meets each there once.
+    // A block holds its entries' bounds side by side, so one lookup tests four entries at a time
+    // without a branch per entry.
+    static constexpr std::uint32_t Lanes = 4;
+    struct alignas(16) Block {
+        float minX[Lanes], maxX[Lanes], minY[Lanes], maxY[Lanes], minZ[Lanes], maxZ[Lanes];
+        std::uint32_t item[Lanes]; // index in the group-ordered items
+        std::uint32_t id[Lanes];   // the item's caller id, read with the bounds rather than through the item
     };
     struct Cells {
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
@@ -83,7 +92,8 @@ private:
         float invCell = 1;            // 1 / the cell edge: the build's, widened for a far-flung group
         std::int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // covered cells; empty while x1 < x0
         std::vector<std::uint32_t> cellStart;
-        std::vector<Entry> entries;
+        std::vector<Block> blocks;
+        std::vector<std::uint32_t> filled; // per cell, entries placed so far: scratch of Fill
         std::vector<std::uint32_t> large; // items kept out of the cells
         std::vector<std::uint32_t> seen;  // per item of the group: the last query that reported it
     };
@@ -111,9 +121,13 @@ private:
     void LookedUpBy(std::uint32_t g, std::uint32_t query);
     // Puts group `g` into its cells, once per build.
     Cells& Fill(std::uint32_t g);
-    // The entries of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the group's), row by row.
+    // Which of a block's entries touch `box`: bit k for entry k.
+    static std::uint32_t TouchMask(const Box& box, const Block& block);
+    static Block EmptyBlock();
+    // visit(item, id) for each entry of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the
+    // group's) that touches `box`, row by row, each cell's in item order.
     template <class Visit>
-    static void EachEntry(const Cells& cells, const Span& s, Visit&& visit);
+    static void EachTouching(const Cells& cells, const Span& s, const Box& box, Visit&& visit);
     // Every touching pair inside group `g`.
     template <class F>
     void PairsWithin(std::uint32_t g, F& f);
@@ -166,16 +180,44 @@ inline std::int32_t SpatialGrid::CellOf(float v, float invCell)
     return static_cast<float>(i) > c ? i - 1 : i;
 }
 
+inline std::uint32_t SpatialGrid::TouchMask(const Box& a, const Block& b)
+{
+#if defined(__SSE2__)
+    // The same comparisons as Touch, four entries at once.
+    __m128 m = _mm_cmple_ps(_mm_set1_ps(a.minX), _mm_load_ps(b.maxX));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_load_ps(b.minX), _mm_set1_ps(a.maxX)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(a.minZ), _mm_load_ps(b.maxZ)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_load_ps(b.minZ), _mm_set1_ps(a.maxZ)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(a.minY), _mm_load_ps(b.maxY)));
+    m = _mm_and_ps(m, _mm_cmple_ps(_mm_load_ps(b.minY), _mm_set1_ps(a.maxY)));
+    return static_cast<std::uint32_t>(_mm_movemask_ps(m));
+#else
+    std::uint32_t mask = 0;
+    for (std::uint32_t k = 0; k < Lanes; ++k) {
+        const bool touch = (a.minX <= b.maxX[k]) & (b.minX[k] <= a.maxX) & (a.minZ <= b.maxZ[k]) & (b.minZ[k] <= a.maxZ) &
+                           (a.minY <= b.maxY[k]) & (b.minY[k] <= a.maxY);
+        mask |= static_cast<std::uint32_t>(touch) << k;
+    }
+    return mask;
+#endif
+}
+
 template <class Visit>
-void SpatialGrid::EachEntry(const Cells& cells, const Span& s, Visit&& visit)
+void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Box& box, Visit&& visit)
 {
     const auto depth = static_cast<std::uint32_t>(cells.z1 - cells.z0 + 1);
     for (std::int32_t cx = s.x0; cx <= s.x1; ++cx) {
-        // A row's cells are neighbours in the table, so its entries are one run.
+        // A row's cells are neighbours in the table, so its blocks are one run.
         const std::uint32_t row = static_cast<std::uint32_t>(cx - cells.x0) * depth;
         const std::uint32_t from = cells.cellStart[row + static_cast<std::uint32_t>(s.z0 - cells.z0)];
         const std::uint32_t to = cells.cellStart[row + static_cast<std::uint32_t>(s.z1 - cells.z0) + 1];
-        for (std::uint32_t k = from; k < to; ++k) visit(cells.entries[k]);
+        for (std::uint32_t k = from; k < to; ++k) {
+            const Block& block = cells.blocks[k];
+            for (std::uint32_t mask = TouchMask(box, block); mask != 0; mask &= mask - 1) {
+                const auto lane = static_cast<std::uint32_t>(__builtin_ctz(mask));
+                visit(block.item[lane], block.id[lane]);
+            }
+        }
     }
 }
 
@@ -200,16 +242,16 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         if (a.narrow) {
             // Each pair from its earlier item.
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
-            EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
-                if (e.item > i && Touch(a.box, e.box)) f(a.id, e.id);
+            EachTouching(cells, {cx, cz, cx, cz}, a.box, [&](std::uint32_t item, std::uint32_t id) {
+                if (item > i) f(a.id, id);
             });
             return;
         }
         const std::uint32_t stamp = ++_query;
-        EachEntry(cells, SpanOf(a.box, cells.invCell), [&](const Entry& e) {
-            if (e.item <= i || !Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
-            cells.seen[e.item - begin] = stamp;
-            f(a.id, e.id);
+        EachTouching(cells, SpanOf(a.box, cells.invCell), a.box, [&](std::uint32_t item, std::uint32_t id) {
+            if (item <= i || cells.seen[item - begin] == stamp) return;
+            cells.seen[item - begin] = stamp;
+            f(a.id, id);
         });
     });
     for (std::size_t l = 0; l < cells.large.size(); ++l) {
@@ -235,9 +277,7 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         if (a.narrow) {
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
-            EachEntry(cells, {cx, cz, cx, cz}, [&](const Entry& e) {
-                if (Touch(a.box, e.box)) f(a.id, e.id);
-            });
+            EachTouching(cells, {cx, cz, cx, cz}, a.box, [&](std::uint32_t, std::uint32_t id) { f(a.id, id); });
             continue;
         }
         Span s = SpanOf(a.box, cells.invCell);
@@ -252,10 +292,10 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
             continue;
         }
         const std::uint32_t stamp = ++_query;
-        EachEntry(cells, s, [&](const Entry& e) {
-            if (!Touch(a.box, e.box) || cells.seen[e.item - begin] == stamp) return;
-            cells.seen[e.item - begin] = stamp;
-            f(a.id, e.id);
+        EachTouching(cells, s, a.box, [&](std::uint32_t item, std::uint32_t id) {
+            if (cells.seen[item - begin] == stamp) return;
+            cells.seen[item - begin] = stamp;
+            f(a.id, id);
         });
     }
 }
