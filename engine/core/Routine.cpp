@@ -4,10 +4,13 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Log.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <exception>
+#include <limits>
 #include <new>
 
 namespace engine {
@@ -123,6 +126,10 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
     state.id = detail::HandleTable::Acquire();
     state.slot = _routines.size();
     _routines.push_back(frame);
+    if (const std::size_t words = (_routines.size() + 63) / 64; _everyStep.size() < words) {
+        _everyStep.resize(words);
+        _due.resize(words);
+    }
     const std::size_t bucket = OwnerBucket(&owner);
     state.previousInBucket = _bucketLast[bucket];
     (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = &state;
@@ -135,6 +142,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
 void RoutineScheduler::Resume(Routine::Handle frame)
 {
     detail::RoutineState& state = frame.promise().state;
+    Unqueue(state);
     state.wait = {};
     // The frame outlives its own step: a stop from inside it is only noted, and acted on below.
     state.resuming = true;
@@ -148,11 +156,70 @@ void RoutineScheduler::Resume(Routine::Handle frame)
     state.frame = _clock.frameCount;
     if (state.wait.kind == detail::WaitKind::GameTime) state.until = _clock.time + state.wait.seconds;
     if (state.wait.kind == detail::WaitKind::RealTime) state.until = _clock.realtimeSinceStartup + state.wait.seconds;
+    Queue(state);
+}
+
+void RoutineScheduler::Queue(detail::RoutineState& state)
+{
+    const detail::WaitKind kind = state.wait.kind;
+    if (kind == detail::WaitKind::GameTime || kind == detail::WaitKind::RealTime)
+        PushDeadline(DeadlinesOf(kind), state);
+    else
+        SetBit(_everyStep, state.slot, true);
+}
+
+void RoutineScheduler::Unqueue(detail::RoutineState& state)
+{
+    if (state.timedSlot != detail::NotTimed) RemoveDeadline(DeadlinesOf(state.wait.kind), state.timedSlot);
+    SetBit(_everyStep, state.slot, false);
+    SetBit(_due, state.slot, false);
+}
+
+void RoutineScheduler::SetBit(std::vector<std::uint64_t>& bits, std::size_t slot, bool on)
+{
+    const std::uint64_t mask = std::uint64_t{1} << (slot % 64);
+    bits[slot / 64] = on ? bits[slot / 64] | mask : bits[slot / 64] & ~mask;
+}
+
+void RoutineScheduler::PushDeadline(Deadlines& heap, detail::RoutineState& state)
+{
+    // A deadline that is not a number never comes, as no clock reaches it; infinity keeps the heap ordered.
+    const double until = std::isnan(state.until) ? std::numeric_limits<double>::infinity() : state.until;
+    std::size_t at = heap.size();
+    heap.push_back({until, &state});
+    for (std::size_t parent; at > 0 && heap[parent = (at - 1) / 2].until > until; at = parent) {
+        heap[at] = heap[parent];
+        heap[at].state->timedSlot = at;
+    }
+    heap[at] = {until, &state};
+    state.timedSlot = at;
+}
+
+void RoutineScheduler::RemoveDeadline(Deadlines& heap, std::size_t at)
+{
+    heap[at].state->timedSlot = detail::NotTimed;
+    const TimedWait last = heap.back();
+    heap.pop_back();
+    if (at == heap.size()) return;
+    // The last entry fills the hole, then moves up or down to where its deadline belongs.
+    for (std::size_t parent; at > 0 && heap[parent = (at - 1) / 2].until > last.until; at = parent) {
+        heap[at] = heap[parent];
+        heap[at].state->timedSlot = at;
+    }
+    for (std::size_t child; (child = 2 * at + 1) < heap.size(); at = child) {
+        if (child + 1 < heap.size() && heap[child + 1].until < heap[child].until) ++child;
+        if (!(heap[child].until < last.until)) break;
+        heap[at] = heap[child];
+        heap[at].state->timedSlot = at;
+    }
+    heap[at] = last;
+    last.state->timedSlot = at;
 }
 
 void RoutineScheduler::Finish(Routine::Handle frame)
 {
     detail::RoutineState& state = frame.promise().state;
+    Unqueue(state);
     detail::HandleTable::Release(state.id); // its handles stop counting it as running
     const std::size_t bucket = OwnerBucket(state.owner.Raw());
     (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = state.nextInBucket;
@@ -164,12 +231,20 @@ void RoutineScheduler::Finish(Routine::Handle frame)
 
 void RoutineScheduler::Compact()
 {
+    // Slots only move down, so each bit is read before anything is written over it.
     std::size_t kept = 0;
-    for (const Routine::Handle frame : _routines)
-        if (frame) {
-            frame.promise().state.slot = kept;
-            _routines[kept++] = frame;
-        }
+    for (std::size_t i = 0; i < _routines.size(); ++i) {
+        const Routine::Handle frame = _routines[i];
+        if (!frame) continue;
+        const bool everyStep = (_everyStep[i / 64] >> (i % 64)) & 1;
+        const bool due = (_due[i / 64] >> (i % 64)) & 1;
+        SetBit(_everyStep, i, false);
+        SetBit(_due, i, false);
+        SetBit(_everyStep, kept, everyStep);
+        SetBit(_due, kept, due);
+        frame.promise().state.slot = kept;
+        _routines[kept++] = frame;
+    }
     _routines.resize(kept);
     _holes = 0;
 }
@@ -209,10 +284,33 @@ void RoutineScheduler::StopAllOwnedBy(const Component& owner)
     }
 }
 
+std::size_t RoutineScheduler::NextToVisit(std::size_t from, std::size_t end) const
+{
+    for (std::size_t word = from / 64; word * 64 < end; ++word) {
+        std::uint64_t bits = _everyStep[word] | _due[word];
+        if (word == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+        if (bits != 0) return std::min(end, word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+    return end;
+}
+
+void RoutineScheduler::MarkDue(Deadlines& heap, double now)
+{
+    while (!heap.empty() && heap.front().until <= now) {
+        detail::RoutineState& state = *heap.front().state;
+        RemoveDeadline(heap, 0);
+        SetBit(_due, state.slot, true);
+    }
+}
+
 void RoutineScheduler::Step()
 {
     const std::size_t count = _routines.size(); // routines started during this step wait for the next frame
-    for (std::size_t i = 0; i < count; ++i) {
+    MarkDue(_gameWaits, _clock.time);
+    MarkDue(_realWaits, _clock.realtimeSinceStartup);
+    // Only the routines polled every step and those due are visited, still in start order.
+    for (std::size_t i = NextToVisit(0, count); i < count; i = NextToVisit(i + 1, count)) {
+        SetBit(_due, i, false);
         const Routine::Handle frame = _routines[i];
         if (!frame) continue;
         detail::RoutineState& state = frame.promise().state;
@@ -222,19 +320,24 @@ void RoutineScheduler::Step()
             continue;
         }
         const detail::Wait& wait = state.wait;
-        if (wait.kind != detail::WaitKind::None && _clock.frameCount <= state.frame) continue;
-        bool ready = false;
+        bool ready = wait.kind == detail::WaitKind::None || _clock.frameCount > state.frame;
         switch (wait.kind) {
         case detail::WaitKind::None:
-        case detail::WaitKind::NextFrame: ready = true; break;
-        case detail::WaitKind::GameTime: ready = _clock.time >= state.until; break;
-        case detail::WaitKind::RealTime: ready = _clock.realtimeSinceStartup >= state.until; break;
-        case detail::WaitKind::Condition: ready = !wait.condition || wait.condition(); break;
+        case detail::WaitKind::NextFrame: break;
+        case detail::WaitKind::GameTime: ready = ready && _clock.time >= state.until; break;
+        case detail::WaitKind::RealTime: ready = ready && _clock.realtimeSinceStartup >= state.until; break;
+        case detail::WaitKind::Condition: ready = ready && (!wait.condition || wait.condition()); break;
         }
         // The condition may have stopped this very routine.
-        if (ready && _routines[i] == frame) Resume(frame);
+        if (_routines[i] != frame) continue;
+        if (ready)
+            Resume(frame);
+        else if (state.timedSlot == detail::NotTimed && wait.kind != detail::WaitKind::NextFrame &&
+                 wait.kind != detail::WaitKind::Condition)
+            PushDeadline(DeadlinesOf(wait.kind), state); // due, but its wait began in this very frame
     }
-    Compact();
+    // Holes go once they are a quarter of the list, so a step costs what it resumes, not every routine.
+    if (_holes * 4 > _routines.size()) Compact();
 }
 
 void RoutineScheduler::Clear()
@@ -244,6 +347,10 @@ void RoutineScheduler::Clear()
         std::vector<Routine::Handle> all = std::move(_routines);
         _routines.clear();
         _holes = 0;
+        _everyStep.clear();
+        _due.clear();
+        _gameWaits.clear();
+        _realWaits.clear();
         _bucketFirst.fill(nullptr); // every one below goes without Finish
         _bucketLast.fill(nullptr);
         for (const Routine::Handle frame : all)

@@ -39,6 +39,8 @@ struct Wait {
     std::function<bool()> condition; // Condition
 };
 
+inline constexpr std::size_t NotTimed = static_cast<std::size_t>(-1); // waits on no deadline
+
 // What the scheduler keeps in each routine's frame.
 struct RoutineState {
     Wait wait;
@@ -48,6 +50,7 @@ struct RoutineState {
     RoutineScheduler* scheduler = nullptr;
     Handle id;                 // alive while the routine runs; what its handles test
     std::size_t slot = 0;      // index in the scheduler's list
+    std::size_t timedSlot = NotTimed; // index in the scheduler's deadline heap of its wait's clock
     // The other running routines whose owners share this one's bucket, in start order.
     RoutineState* previousInBucket = nullptr;
     RoutineState* nextInBucket = nullptr;
@@ -173,14 +176,36 @@ public:
     void Clear();
 
 private:
+    // Routines waiting on one clock, by deadline (a binary heap): a step looks only at those due.
+    struct TimedWait {
+        double until;
+        detail::RoutineState* state;
+    };
+    using Deadlines = std::vector<TimedWait>;
+
     void Resume(Routine::Handle frame);
+    void Queue(detail::RoutineState& state);
+    void Unqueue(detail::RoutineState& state);
     void Finish(Routine::Handle frame);
     void Compact();
+    std::size_t NextToVisit(std::size_t from, std::size_t end) const;
+    void MarkDue(Deadlines& heap, double now);
+    Deadlines& DeadlinesOf(detail::WaitKind kind)
+    {
+        return kind == detail::WaitKind::RealTime ? _realWaits : _gameWaits;
+    }
+    static void PushDeadline(Deadlines& heap, detail::RoutineState& state);
+    static void RemoveDeadline(Deadlines& heap, std::size_t at);
+    static void SetBit(std::vector<std::uint64_t>& bits, std::size_t slot, bool on);
     static std::size_t OwnerBucket(const Component* owner);
 
     const Time& _clock;
     std::vector<Routine::Handle> _routines; // in start order; an ended routine leaves an empty slot
-    std::size_t _holes = 0;                 // empty slots, removed at the end of each step
+    std::size_t _holes = 0;                 // empty slots, removed at the end of a step once they are many
+    // Bits by slot: routines to look at every step (next frame, a condition), and those whose
+    // deadline has passed, taken out of their heap at the start of this step.
+    std::vector<std::uint64_t> _everyStep, _due;
+    Deadlines _gameWaits, _realWaits;
     // Running routines listed by a hash of their owner, in start order: stopping a component's
     // routines (every pooled object going back) walks only the few of its bucket, never all.
     static constexpr std::size_t OwnerBuckets = 1024;

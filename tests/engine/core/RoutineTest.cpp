@@ -2,6 +2,8 @@
 
 #include "engine/core/World.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -282,33 +284,136 @@ TEST_F(RoutineTest, WaitUntilAndWaitForRoutine)
 
 namespace {
 
+enum class WaitOn { GameTime, RealTime, NextFrame };
+
 // Starts a routine from its own Update on the first frame, as a button handler would.
 class StartsInUpdate : public Component {
 public:
+    WaitOn kind = WaitOn::NextFrame;
     std::vector<std::int64_t> resumedOnFrames;
-    Routine WaitOneFrame()
+    Routine WaitNoTime()
     {
-        co_await NextFrame();
+        if (kind == WaitOn::GameTime) co_await WaitForSeconds(0);
+        if (kind == WaitOn::RealTime) co_await WaitForSecondsRealtime(0);
+        if (kind == WaitOn::NextFrame) co_await NextFrame();
         resumedOnFrames.push_back(world().time().frameCount);
     }
     void Update() override
     {
-        if (world().time().frameCount == 1) StartRoutine(WaitOneFrame());
+        if (world().time().frameCount == 1) StartRoutine(WaitNoTime());
     }
 };
 
+// Also a wait of no time at all, whose deadline has already come when the frame's routines step.
 TEST_F(RoutineTest, ARoutineStartedDuringAFrameResumesOnTheNextFrame)
 {
-    auto& c = world->CreateObject("c").AddComponent<StartsInUpdate>();
-    Step(3);
-    EXPECT_EQ(c.resumedOnFrames, (std::vector<std::int64_t>{2}));
+    const struct Case {
+        const char* name;
+        WaitOn kind;
+    } cases[] = {
+        {"next frame", WaitOn::NextFrame},
+        {"no game time", WaitOn::GameTime},
+        {"no real time", WaitOn::RealTime},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World own;
+        auto& starter = own.CreateObject("c").AddComponent<StartsInUpdate>();
+        starter.kind = c.kind;
+        own.StepFrames(3, 1.0 / 64.0);
+        EXPECT_EQ(starter.resumedOnFrames, (std::vector<std::int64_t>{2}));
+    }
+}
+
+// Routines due in one step resume in the order they were started, whatever their deadlines, kinds
+// of wait, or the routines stopped and started before them.
+TEST_F(RoutineTest, DueRoutinesResumeInStartOrderWhateverTheirDeadlines)
+{
+    struct Owner : Component {
+        std::vector<int> resumed;
+        Routine After(int name, float seconds, bool realtime)
+        {
+            if (realtime)
+                co_await WaitForSecondsRealtime(seconds);
+            else
+                co_await WaitForSeconds(seconds);
+            resumed.push_back(name);
+        }
+        Routine Next(int name)
+        {
+            co_await NextFrame();
+            resumed.push_back(name);
+        }
+    };
+    auto& owner = world->CreateObject("owner").AddComponent<Owner>();
+    std::vector<RoutineHandle> stopped;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 7 == 3)
+            owner.StartRoutine(owner.Next(i));
+        else
+            owner.StartRoutine(owner.After(i, 0.3f - 0.007f * static_cast<float>(i), i % 5 == 0));
+        if (i % 9 == 4) stopped.push_back(owner.StartRoutine(owner.After(100 + i, 0.1f, false)));
+    }
+    for (RoutineHandle& h : stopped) owner.StopRoutine(h);
+    Step(1, 1.0 / 3.0); // the longest frame the clock takes
+    std::vector<int> expected(40);
+    for (int i = 0; i < 40; ++i) expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(owner.resumed, expected);
+    EXPECT_EQ(world->Routines().Count(), 0u);
+}
+
+// Thousands of deadlines, a third of them stopped on the way (from outside or by a routine that
+// resumed just before in the same step): each of the others resumes on the first frame whose clock
+// has reached its deadline, and a stopped one never does.
+TEST_F(RoutineTest, EachDeadlineEndsOnTheFirstFrameThatReachesItAmongThousands)
+{
+    constexpr double Frame = 1.0 / 64.0; // exact clocks
+    static constexpr std::size_t Count = 3000;
+    struct Owner : Component {
+        std::vector<std::int64_t> resumedOn = std::vector<std::int64_t>(Count, -1);
+        std::vector<RoutineHandle> handles = std::vector<RoutineHandle>(Count);
+        Routine After(int name, float seconds, int stops)
+        {
+            co_await WaitForSeconds(seconds);
+            resumedOn[static_cast<std::size_t>(name)] = world().time().frameCount;
+            if (stops >= 0) StopRoutine(handles[static_cast<std::size_t>(stops)]);
+        }
+    };
+    auto& owner = world->CreateObject("owner").AddComponent<Owner>();
+    // The first frame whose clock reaches a wait started at time 0.
+    const auto dueFrame = [&](float seconds) {
+        std::int64_t frame = 1;
+        while (static_cast<double>(frame) * Frame < static_cast<double>(seconds)) ++frame;
+        return frame;
+    };
+    std::vector<float> seconds(Count);
+    std::uint32_t random = 12345;
+    for (float& s : seconds) {
+        random = random * 1664525u + 1013904223u;
+        s = static_cast<float>(random >> 8) / 16777216.0f * 2.0f;
+    }
+    std::vector<bool> stopped(Count, false);
+    for (std::size_t i = 0; i < Count; ++i) {
+        // Every sixth stops the next one: it is still waiting unless its own deadline came first.
+        const bool stops = i % 6 == 0 && i + 1 < Count;
+        if (stops) stopped[i + 1] = dueFrame(seconds[i + 1]) >= dueFrame(seconds[i]);
+        const int next = stops ? static_cast<int>(i + 1) : -1;
+        owner.handles[i] = owner.StartRoutine(owner.After(static_cast<int>(i), seconds[i], next));
+    }
+    for (std::size_t i = 2; i < Count; i += 6) {
+        owner.StopRoutine(owner.handles[i]);
+        stopped[i] = true;
+    }
+    Step(200, Frame);
+    for (std::size_t i = 0; i < Count; ++i)
+        ASSERT_EQ(owner.resumedOn[i], stopped[i] ? -1 : dueFrame(seconds[i]))
+            << "routine " << i << " waiting " << seconds[i];
+    EXPECT_EQ(world->Routines().Count(), 0u);
 }
 
 } // namespace
 
 namespace {
-
-enum class WaitOn { GameTime, RealTime, NextFrame };
 
 // Records the frame of its own World on which its one wait ended.
 class Waiter : public Component {
