@@ -1,5 +1,8 @@
 #include "game/combat/Projectile.h"
 
+#include <array>
+#include <cstdint>
+
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -12,8 +15,42 @@
 namespace game {
 
 namespace {
+
 constexpr float MinDirectionLength = 0.00001f;
+
+// The IDamageable of each object hit, kept while the object's components stay as they were: a
+// crowd is hit again and again, and searching the components takes a cast for each one. A version
+// is never given twice, so an entry can only match the object and component list it was made for.
+// Only a receiver on the hit object itself is kept; one found on a parent is searched each time,
+// since the parent may change.
+class DamageReceivers {
+public:
+    IDamageable* Find(const engine::GameObject& hit)
+    {
+        Entry& entry = _entries[hit.GetHandle().index % _entries.size()];
+        if (entry.version == hit.ComponentsVersion()) return entry.receiver.Get();
+        if (IDamageable* own = hit.GetComponent<IDamageable>()) {
+            entry = {hit.ComponentsVersion(), own};
+            return own;
+        }
+        return hit.GetComponentInParent<IDamageable>();
+    }
+
+private:
+    struct Entry {
+        std::uint64_t version = 0; // no object has version 0
+        engine::Ref<IDamageable> receiver;
+    };
+    std::array<Entry, 1024> _entries{};
+};
+
+DamageReceivers& Receivers()
+{
+    static DamageReceivers receivers;
+    return receivers;
 }
+
+} // namespace
 
 void Projectile::Awake()
 {
@@ -59,7 +96,7 @@ void Projectile::OnTriggerEnter(engine::Collider& other)
     if (hit.CompareTag(GlobalConstants::Player) || hit.CompareTag(GlobalConstants::Clone) ||
         hit.CompareTag(GlobalConstants::Projectile))
         return;
-    if (IDamageable* target = hit.GetComponentInParent<IDamageable>()) target->TakeDamage(_config->damage);
+    if (IDamageable* target = Receivers().Find(hit)) target->TakeDamage(_config->damage);
     SpawnImpact(other);
     // Any contact that counts ends the flight, whether or not something took damage.
     ReturnToPool();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "WeaponTestFixture.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -121,6 +124,85 @@ TEST_F(ProjectileTest, ContactWithAnEnemyPartDamagesTheEnemy)
 
     EXPECT_EQ(health.hits, std::vector<int>{10});
     EXPECT_FALSE(p.IsInFlight());
+}
+
+// A crowd is hit again and again: each hit must still reach the receiver the object has now, after
+// its components, its parent or the object itself changed between two hits.
+TEST_F(ProjectileTest, EachHitFindsTheReceiverTheObjectHasNow)
+{
+    ProjectilePoolManager& pool = MakeReadyPool(bullet, 1);
+    struct Hit {
+        engine::Collider* collider;
+        DamageTarget* expected; // nullptr: nothing takes damage
+    };
+    const auto hitTwice = [&](const Hit& first, const std::function<Hit()>& change) {
+        Launch(pool).OnTriggerEnter(*first.collider);
+        ASSERT_NE(first.expected, nullptr);
+        EXPECT_EQ(first.expected->hits, std::vector<int>{10});
+        const Hit second = change();
+        Step(); // what was destroyed goes
+        std::vector<int> before = second.expected != nullptr ? second.expected->hits : std::vector<int>{};
+        Launch(pool).OnTriggerEnter(*second.collider);
+        if (second.expected != nullptr) {
+            before.push_back(10);
+            EXPECT_EQ(second.expected->hits, before);
+        }
+    };
+    {
+        SCOPED_TRACE("its receiver replaced by another");
+        engine::GameObject& o = MakeObstacle({0, 0, 1}, "Untagged", true);
+        hitTwice({o.GetComponent<engine::Collider>(), o.GetComponent<DamageTarget>()}, [&] {
+            world->Destroy(*o.GetComponent<DamageTarget>());
+            Step();
+            return Hit{o.GetComponent<engine::Collider>(), &o.AddComponent<DamageTarget>()};
+        });
+    }
+    {
+        SCOPED_TRACE("its receiver removed: the parent's takes the hit");
+        engine::GameObject& parent = world->CreateObject("Parent");
+        auto& parentTarget = parent.AddComponent<DamageTarget>();
+        engine::GameObject& o = MakeObstacle({0, 0, 1}, "Untagged", true);
+        o.transform().SetParent(&parent.transform());
+        hitTwice({o.GetComponent<engine::Collider>(), o.GetComponent<DamageTarget>()}, [&] {
+            world->Destroy(*o.GetComponent<DamageTarget>());
+            return Hit{o.GetComponent<engine::Collider>(), &parentTarget};
+        });
+    }
+    {
+        SCOPED_TRACE("moved under another parent");
+        engine::GameObject& first = world->CreateObject("First");
+        auto& firstTarget = first.AddComponent<DamageTarget>();
+        engine::GameObject& second = world->CreateObject("Second");
+        auto& secondTarget = second.AddComponent<DamageTarget>();
+        engine::GameObject& o = MakeObstacle({0, 0, 1}, "Untagged", false);
+        o.transform().SetParent(&first.transform());
+        hitTwice({o.GetComponent<engine::Collider>(), &firstTarget}, [&] {
+            o.transform().SetParent(&second.transform());
+            return Hit{o.GetComponent<engine::Collider>(), &secondTarget};
+        });
+        EXPECT_EQ(firstTarget.hits.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("destroyed, and objects made in its place");
+        engine::GameObject& o = MakeObstacle({0, 0, 1}, "Untagged", true);
+        hitTwice({o.GetComponent<engine::Collider>(), o.GetComponent<DamageTarget>()}, [&] {
+            world->Destroy(o);
+            Step();
+            // Enough new objects that one takes the old one's handle.
+            engine::GameObject* last = nullptr;
+            for (int i = 0; i < 8; ++i) last = &MakeObstacle({0, 0, 1}, "Untagged", i % 2 == 1);
+            return Hit{last->GetComponent<engine::Collider>(), last->GetComponent<DamageTarget>()};
+        });
+    }
+    {
+        SCOPED_TRACE("its receiver removed and none left");
+        engine::GameObject& o = MakeObstacle({0, 0, 1}, "Untagged", true);
+        DamageTarget& target = *o.GetComponent<DamageTarget>();
+        hitTwice({o.GetComponent<engine::Collider>(), &target}, [&] {
+            world->Destroy(target);
+            return Hit{o.GetComponent<engine::Collider>(), nullptr};
+        });
+    }
 }
 
 TEST_F(ProjectileTest, OnlyTheFirstOfTwoContactsInOneStepCounts)
