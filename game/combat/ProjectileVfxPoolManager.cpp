@@ -72,7 +72,6 @@ void ProjectileVfxPoolManager::OnDestroy()
         if (entry.handle.IsValid()) entry.handle.Release();
     }
     _pools.clear();
-    _instanceKeys.clear();
     _stagedReleaseQueue.clear();
     _queuedForRelease.clear();
     _kept.Release(*this);
@@ -140,7 +139,6 @@ void ProjectileVfxPoolManager::ReturnToPool(ProjectileVfx& effect)
         StageForRelease(&object);
         return;
     }
-    _instanceKeys[IdOf(&object)] = effect.PoolKey();
     object.SetActive(false);
     object.transform().SetParent(&transform(), true);
     _pools[effect.PoolKey()].PushBack(engine::Ref<ProjectileVfx>(&effect));
@@ -170,9 +168,7 @@ engine::Routine ProjectileVfxPoolManager::SpawnAndPlay(engine::AssetKey referenc
     engine::GameObject* object = creation.handle.Result();
     if (object == nullptr) co_return;
     creation.adopted = true;
-    const ObjectId id = IdOf(object);
-    _trackedInstances[id] = Tracked{object, creation.handle};
-    _instanceKeys[id] = key;
+    _trackedInstances[IdOf(object)] = Tracked{object, creation.handle};
     ProjectileVfx* effect = object->GetComponent<ProjectileVfx>();
     if (effect == nullptr) {
         engine::Log::Error("VFX prefab " + object->name + " is missing ProjectileVfx.");
@@ -226,9 +222,7 @@ engine::Routine ProjectileVfxPoolManager::StagedReleaseRoutine()
 void ProjectileVfxPoolManager::ReleaseInstance(const engine::Ref<engine::GameObject>& object)
 {
     if (object.Raw() == nullptr) return;
-    const ObjectId id = IdOf(object);
-    _instanceKeys.erase(id);
-    auto tracked = _trackedInstances.find(id);
+    auto tracked = _trackedInstances.find(IdOf(object));
     if (tracked == _trackedInstances.end()) return;
     engine::InstantiateHandle handle = tracked->second.handle;
     _trackedInstances.erase(tracked);

@@ -93,7 +93,6 @@ private:
 
     std::unordered_map<std::string, engine::RingQueue<engine::Ref<ProjectileVfx>>> _pools;
     std::unordered_map<ObjectId, Tracked> _trackedInstances;
-    std::unordered_map<ObjectId, std::string> _instanceKeys;
     std::deque<engine::Ref<engine::GameObject>> _stagedReleaseQueue;
     std::unordered_set<ObjectId> _queuedForRelease;
     engine::RoutineHandle _stagedReleaseRoutine;
