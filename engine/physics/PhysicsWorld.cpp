@@ -295,7 +295,9 @@ void PhysicsWorld::FindContacts()
             r.body = r.collider->AttachedRigidbody();
             r.bodyKnown = true;
         }
-        _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)));
+        const TestShape& shape = _shapes[p];
+        _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)),
+                  shape.kind == ShapeKind::Box ? nullptr : &shape);
         _placeBody[p] = r.body;
         taking += 1;
     }
@@ -311,11 +313,13 @@ void PhysicsWorld::FindContacts()
     const std::vector<WorldShape>& wholes = _wholeShapes;
     ContactList& contacts = _contacts;
     contacts.BeginFinding();
-    // Inlined into each of the grid's loops: a call per candidate cost more than its test.
-    _grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) __attribute__((always_inline)) {
+    // Inlined into each of the grid's loops: a call per candidate cost more than its test. The
+    // grid has tested most round pairs already, with the same arithmetic as Overlap.
+    _grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) __attribute__((always_inline)) {
         candidates += 1;
         if (bodies[a] == bodies[b]) return; // parts of one body
-        if (Overlap(shapes[a], shapes[b], wholes)) contacts.Found(a, b);
+        if (exact == SpatialGrid::Exact::Overlap || (exact == SpatialGrid::Exact::Unknown && Overlap(shapes[a], shapes[b], wholes)))
+            contacts.Found(a, b);
     });
     _stats.candidatePairs = candidates;
 

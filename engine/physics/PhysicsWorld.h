@@ -143,10 +143,7 @@ private:
     // sphere or a capsule as its core segment (start, direction and the direction's squared
     // length; none for a sphere) and radius. Boxes and capsules are also kept whole beside them,
     // for the rarer tests that need the whole shape.
-    struct TestShape {
-        Vector3 a, ab;
-        float abSqrLength;
-        float radius;
+    struct TestShape : RoundShape {
         ShapeKind kind;
         std::uint32_t whole; // index in _wholeShapes for a box or a capsule
     };

@@ -36,6 +36,14 @@ struct WorldShape {
     Vector3 segmentA, segmentB;           // capsule: the ends of the core segment (the cap centres)
 };
 
+// A sphere or a capsule in the few figures a test of two of them needs: the core segment from `a`
+// to a + ab (ab zero for a sphere), ab's squared length and the radius.
+struct RoundShape {
+    Vector3 a, ab;
+    float abSqrLength = 0;
+    float radius = 0;
+};
+
 // Shapes from their parts; negative sizes count as their magnitude (radius: as 0).
 inline WorldShape MakeSphere(Vector3 center, float radius);
 inline WorldShape MakeBox(Vector3 center, Quaternion rotation, Vector3 halfExtents);

@@ -14,16 +14,27 @@ constexpr float MinCell = 1e-3f;
 
 } // namespace
 
-// A block's unused entries: their bounds are inside out, so they touch nothing.
-SpatialGrid::Block SpatialGrid::EmptyBlock()
+void SpatialGrid::SetLane(Block& block, RoundBlock& rounds, std::uint32_t lane, const Box& b, std::uint32_t item,
+                          std::uint32_t id, const RoundShape* round)
 {
-    constexpr float Inf = std::numeric_limits<float>::infinity();
-    Block b{};
-    for (std::uint32_t k = 0; k < Lanes; ++k) {
-        b.minX[k] = b.minY[k] = b.minZ[k] = Inf;
-        b.maxX[k] = b.maxY[k] = b.maxZ[k] = -Inf;
-    }
-    return b;
+    block.minX[lane] = b.minX;
+    block.maxX[lane] = b.maxX;
+    block.minY[lane] = b.minY;
+    block.maxY[lane] = b.maxY;
+    block.minZ[lane] = b.minZ;
+    block.maxZ[lane] = b.maxZ;
+    block.item[lane] = item;
+    block.id[lane] = id;
+    const RoundShape none{{}, {}, 0, std::numeric_limits<float>::quiet_NaN()};
+    const RoundShape& r = round ? *round : none;
+    rounds.ax[lane] = r.a.x;
+    rounds.ay[lane] = r.a.y;
+    rounds.az[lane] = r.a.z;
+    rounds.abX[lane] = r.ab.x;
+    rounds.abY[lane] = r.ab.y;
+    rounds.abZ[lane] = r.ab.z;
+    rounds.abSqrLength[lane] = r.abSqrLength;
+    rounds.radius[lane] = r.radius;
 }
 
 void SpatialGrid::Begin(float cellSize)
@@ -171,28 +182,29 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
         cells.cellStart[c + 1] = cells.cellStart[c] + (cells.filled[c] + Lanes - 1) / Lanes;
         cells.filled[c] = 0;
     }
-    FillScratch(cells.blocks, cells.cellStart[cellCount], EmptyBlock());
+    ResizeScratch(cells.blocks, cells.cellStart[cellCount]);
+    ResizeScratch(cells.rounds, cells.cellStart[cellCount]);
     nextLarge = 0;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
             nextLarge += 1;
             continue;
         }
-        const Box& b = _items[i].box;
-        eachCell(b, [&](std::size_t c) {
+        const Item& item = _items[i];
+        eachCell(item.box, [&](std::size_t c) {
             const std::uint32_t at = cells.filled[c]++;
-            Block& block = cells.blocks[cells.cellStart[c] + at / Lanes];
-            const std::uint32_t lane = at % Lanes;
-            block.minX[lane] = b.minX;
-            block.maxX[lane] = b.maxX;
-            block.minY[lane] = b.minY;
-            block.maxY[lane] = b.maxY;
-            block.minZ[lane] = b.minZ;
-            block.maxZ[lane] = b.maxZ;
-            block.item[lane] = i;
-            block.id[lane] = _items[i].id;
+            const std::size_t k = cells.cellStart[c] + at / Lanes;
+            SetLane(cells.blocks[k], cells.rounds[k], at % Lanes, item.box, i, item.id, item.round);
         });
     }
+    // The rest of each cell's last block: bounds inside out, which touch nothing.
+    constexpr float Inf = std::numeric_limits<float>::infinity();
+    const Box nothing{Inf, -Inf, Inf, -Inf, Inf, -Inf};
+    for (std::size_t c = 0; c < cellCount; ++c)
+        for (std::uint32_t at = cells.filled[c]; at % Lanes != 0; ++at) {
+            const std::size_t k = cells.cellStart[c] + at / Lanes;
+            SetLane(cells.blocks[k], cells.rounds[k], at % Lanes, nothing, 0, 0, nullptr);
+        }
     return cells;
 }
 

@@ -27,6 +27,7 @@
 #include <cassert>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -44,12 +45,18 @@ public:
     // Starts a new build with cells of `cellSize` world units (clamped to a small minimum); 0 or
     // less lets the grid choose from the items at Build.
     void Begin(float cellSize);
-    // Adds an item by caller id with finite world bounds, in `group` (below MaxGroups).
-    void Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group = 0);
+    // Adds an item by caller id with finite world bounds, in `group` (below MaxGroups). `round`,
+    // when given, is the item's exact shape; it must stay in place until the last ForEachPair.
+    void Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group = 0, const RoundShape* round = nullptr);
     // Orders the items by group; call once after the last Add and before ForEachPair.
     void Build();
-    // Calls f(idA, idB) exactly once for each pair of items whose bounds touch or overlap and
-    // whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB).
+
+    // What the grid found of a pair's exact shapes. Where one item is round with a point for its
+    // core (a sphere) and the other round too, it tests them as ShapesOverlap does, to the bit,
+    // four entries at a time; any other pair is left to the caller.
+    enum class Exact { Unknown, Overlap, Apart };
+    // Calls f(idA, idB, exact), or f(idA, idB), exactly once for each pair of items whose bounds
+    // touch or overlap and whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB).
     template <class Meets, class F>
     void ForEachPair(const Meets& meets, F&& f);
     // Every pair of touching items, whatever their groups.
@@ -71,6 +78,7 @@ private:
         std::uint32_t id;
         std::uint16_t group;
         bool narrow; // no wider than a cell: set by Build
+        const RoundShape* round;
     };
     // A group's items in cells: the entries of cell c are the blocks blocks[cellStart[c] ..
     // cellStart[c + 1]), four entries to a block, the last block of a cell filled up with entries
@@ -85,6 +93,11 @@ private:
         std::uint32_t item[Lanes]; // index in the group-ordered items
         std::uint32_t id[Lanes];   // the item's caller id, read with the bounds rather than through the item
     };
+    // The round shapes of a block's entries, read once an entry's bounds touch; the radius is NaN
+    // for an entry that is not round.
+    struct alignas(16) RoundBlock {
+        float ax[Lanes], ay[Lanes], az[Lanes], abX[Lanes], abY[Lanes], abZ[Lanes], abSqrLength[Lanes], radius[Lanes];
+    };
     struct Cells {
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
         std::uint64_t reachBuild = 0; // the build of the widening below
@@ -93,6 +106,7 @@ private:
         std::int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // covered cells; empty while x1 < x0
         std::vector<std::uint32_t> cellStart;
         std::vector<Block> blocks;
+        std::vector<RoundBlock> rounds; // beside blocks
         std::vector<std::uint32_t> filled; // per cell, entries placed so far: scratch of Fill
         std::vector<std::uint32_t> large; // items kept out of the cells
         std::vector<std::uint32_t> seen;  // per item of the group: the last query that reported it
@@ -123,11 +137,22 @@ private:
     Cells& Fill(std::uint32_t g);
     // Which of a block's entries touch `box`: bit k for entry k.
     static std::uint32_t TouchMask(const Box& box, const Block& block);
-    static Block EmptyBlock();
-    // visit(item, id) for each entry of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the
-    // group's) that touches `box`, row by row, each cell's in item order.
+    // Of the entries in `lanes`, which are round and which of those overlap the sphere `point`:
+    // bits of the round ones in `known`, of the overlapping ones in the result.
+    static std::uint32_t OverlapMask(const RoundShape& point, const RoundBlock& block, std::uint32_t lanes, std::uint32_t& known);
+    // The item as a sphere for the exact tests (round, its segment a point), or nullptr.
+    static const RoundShape* PointOf(const Item& item)
+    {
+        const RoundShape* r = item.round;
+        return r && r->ab.x == 0 && r->ab.y == 0 && r->ab.z == 0 ? r : nullptr;
+    }
+    // Puts an entry (or, with an inside-out box, nothing) at `lane` of a block.
+    static void SetLane(Block& block, RoundBlock& rounds, std::uint32_t lane, const Box& box, std::uint32_t item,
+                        std::uint32_t id, const RoundShape* round);
+    // visit(item, id, exact) for each entry of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside
+    // the group's) that touches `item`, row by row, each cell's in item order.
     template <class Visit>
-    static void EachTouching(const Cells& cells, const Span& s, const Box& box, Visit&& visit);
+    static void EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit);
     // Every touching pair inside group `g`.
     template <class F>
     void PairsWithin(std::uint32_t g, F& f);
@@ -153,7 +178,7 @@ private:
     std::array<Cells, MaxGroups> _cells;
 };
 
-inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group)
+inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group, const RoundShape* round)
 {
     assert(group < MaxGroups && "SpatialGrid::Add: the group must be below MaxGroups");
     const Vector3 min = bounds.Min(), max = bounds.Max();
@@ -163,7 +188,7 @@ inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32
     _spanMaxZ = std::max(_spanMaxZ, max.z);
     _widthSum += std::max(max.x - min.x, max.z - min.z);
     _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id,
-                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false});
+                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false, round});
 }
 
 inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
@@ -202,9 +227,49 @@ inline std::uint32_t SpatialGrid::TouchMask(const Box& a, const Block& b)
 #endif
 }
 
-template <class Visit>
-void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Box& box, Visit&& visit)
+inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const RoundBlock& b, std::uint32_t lanes, std::uint32_t& known)
 {
+#if defined(__SSE2__)
+    // ShapesOverlap's sphere against a capsule, lane by lane in the same order of operations (a
+    // sphere is a capsule whose segment is a point): the closest point of the segment to the
+    // sphere's centre, then its squared distance against the reach.
+    const __m128 radius = _mm_load_ps(b.radius);
+    known = lanes & static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpord_ps(radius, radius)));
+    if (known == 0) return 0;
+    const __m128 px = _mm_set1_ps(p.a.x), py = _mm_set1_ps(p.a.y), pz = _mm_set1_ps(p.a.z);
+    const __m128 ax = _mm_load_ps(b.ax), ay = _mm_load_ps(b.ay), az = _mm_load_ps(b.az);
+    const __m128 abX = _mm_load_ps(b.abX), abY = _mm_load_ps(b.abY), abZ = _mm_load_ps(b.abZ);
+    const __m128 length = _mm_load_ps(b.abSqrLength);
+    const __m128 along = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(px, ax), abX), _mm_mul_ps(_mm_sub_ps(py, ay), abY)),
+                                    _mm_mul_ps(_mm_sub_ps(pz, az), abZ));
+    __m128 t = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), _mm_div_ps(along, length)));
+    // A segment too short to divide by is its start.
+    t = _mm_andnot_ps(_mm_cmple_ps(length, _mm_set1_ps(1e-12f)), t);
+    const __m128 dx = _mm_sub_ps(_mm_add_ps(ax, _mm_mul_ps(abX, t)), px);
+    const __m128 dy = _mm_sub_ps(_mm_add_ps(ay, _mm_mul_ps(abY, t)), py);
+    const __m128 dz = _mm_sub_ps(_mm_add_ps(az, _mm_mul_ps(abZ, t)), pz);
+    const __m128 sqrDistance = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 reach = _mm_add_ps(_mm_set1_ps(p.radius), radius);
+    return known & static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(sqrDistance, _mm_mul_ps(reach, reach))));
+#else
+    known = 0;
+    std::uint32_t overlap = 0;
+    for (std::uint32_t k = 0; k < Lanes; ++k) {
+        if (!((lanes >> k) & 1u) || b.radius[k] != b.radius[k]) continue;
+        known |= 1u << k;
+        const Vector3 a{b.ax[k], b.ay[k], b.az[k]}, ab{b.abX[k], b.abY[k], b.abZ[k]};
+        const float reach = p.radius + b.radius[k];
+        if ((ClosestPointAlong(p.a, a, ab, b.abSqrLength[k]) - p.a).SqrLength() <= reach * reach) overlap |= 1u << k;
+    }
+    return overlap;
+#endif
+}
+
+template <class Visit>
+void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit)
+{
+    const Box& box = item.box;
+    const RoundShape* point = PointOf(item);
     const auto depth = static_cast<std::uint32_t>(cells.z1 - cells.z0 + 1);
     for (std::int32_t cx = s.x0; cx <= s.x1; ++cx) {
         // A row's cells are neighbours in the table, so its blocks are one run.
@@ -213,9 +278,15 @@ void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Box& box
         const std::uint32_t to = cells.cellStart[row + static_cast<std::uint32_t>(s.z1 - cells.z0) + 1];
         for (std::uint32_t k = from; k < to; ++k) {
             const Block& block = cells.blocks[k];
-            for (std::uint32_t mask = TouchMask(box, block); mask != 0; mask &= mask - 1) {
+            std::uint32_t mask = TouchMask(box, block);
+            if (mask == 0) continue;
+            std::uint32_t known = 0;
+            const std::uint32_t overlap = point ? OverlapMask(*point, cells.rounds[k], mask, known) : 0;
+            for (; mask != 0; mask &= mask - 1) {
                 const auto lane = static_cast<std::uint32_t>(__builtin_ctz(mask));
-                visit(block.item[lane], block.id[lane]);
+                const std::uint32_t bit = 1u << lane;
+                visit(block.item[lane], block.id[lane],
+                      !(known & bit) ? Exact::Unknown : (overlap & bit) ? Exact::Overlap : Exact::Apart);
             }
         }
     }
@@ -242,16 +313,16 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         if (a.narrow) {
             // Each pair from its earlier item.
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
-            EachTouching(cells, {cx, cz, cx, cz}, a.box, [&](std::uint32_t item, std::uint32_t id) {
-                if (item > i) f(a.id, id);
+            EachTouching(cells, {cx, cz, cx, cz}, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
+                if (item > i) f(a.id, id, exact);
             });
             return;
         }
         const std::uint32_t stamp = ++_query;
-        EachTouching(cells, SpanOf(a.box, cells.invCell), a.box, [&](std::uint32_t item, std::uint32_t id) {
+        EachTouching(cells, SpanOf(a.box, cells.invCell), a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
             if (item <= i || cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            f(a.id, id);
+            f(a.id, id, exact);
         });
     });
     for (std::size_t l = 0; l < cells.large.size(); ++l) {
@@ -259,7 +330,7 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         // A pair of two large items goes once: from the earlier.
         EachItem(cells, begin, end, true, [&](std::uint32_t j, bool large) {
             if (large && j <= cells.large[l]) return;
-            if (Touch(big.box, _items[j].box)) f(big.id, _items[j].id);
+            if (Touch(big.box, _items[j].box)) f(big.id, _items[j].id, Exact::Unknown);
         });
     }
 }
@@ -272,12 +343,12 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
     for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
         const Item& a = _items[q];
         for (const std::uint32_t big : cells.large)
-            if (Touch(a.box, _items[big].box)) f(a.id, _items[big].id);
+            if (Touch(a.box, _items[big].box)) f(a.id, _items[big].id, Exact::Unknown);
         if (cells.x1 < cells.x0) continue; // every item of the group is large
         if (a.narrow) {
             const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
             if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
-            EachTouching(cells, {cx, cz, cx, cz}, a.box, [&](std::uint32_t, std::uint32_t id) { f(a.id, id); });
+            EachTouching(cells, {cx, cz, cx, cz}, a, [&](std::uint32_t, std::uint32_t id, Exact exact) { f(a.id, id, exact); });
             continue;
         }
         Span s = SpanOf(a.box, cells.invCell);
@@ -287,15 +358,15 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         if (covered > maxCellsPerItem) {
             // A large query: the group's items one by one rather than its many cells.
             EachItem(cells, begin, end, false, [&](std::uint32_t j, bool) {
-                if (Touch(a.box, _items[j].box)) f(a.id, _items[j].id);
+                if (Touch(a.box, _items[j].box)) f(a.id, _items[j].id, Exact::Unknown);
             });
             continue;
         }
         const std::uint32_t stamp = ++_query;
-        EachTouching(cells, s, a.box, [&](std::uint32_t item, std::uint32_t id) {
+        EachTouching(cells, s, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
             if (cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            f(a.id, id);
+            f(a.id, id, exact);
         });
     }
 }
@@ -303,25 +374,29 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
 template <class Meets, class F>
 void SpatialGrid::ForEachPair(const Meets& meets, F&& f)
 {
-    // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
-    const auto eachMeeting = [&](auto&& visit) {
-        for (std::size_t i = 0; i < _groupsUsed.size(); ++i)
-            for (std::size_t j = i; j < _groupsUsed.size(); ++j) {
-                const std::uint32_t ga = _groupsUsed[i], gb = _groupsUsed[j];
-                if (!meets(ga, gb)) continue;
-                if (GroupSize(gb) < GroupSize(ga))
-                    visit(gb, ga);
-                else
-                    visit(ga, gb);
-            }
-    };
-    eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
-    eachMeeting([this, &f](std::uint32_t binned, std::uint32_t query) {
-        if (binned == query)
-            PairsWithin(binned, f);
-        else
-            PairsAcross(binned, query, f);
-    });
+    if constexpr (!std::is_invocable_v<F&, std::uint32_t, std::uint32_t, Exact>) {
+        ForEachPair(meets, [&f](std::uint32_t a, std::uint32_t b, Exact) { f(a, b); });
+    } else {
+        // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
+        const auto eachMeeting = [&](auto&& visit) {
+            for (std::size_t i = 0; i < _groupsUsed.size(); ++i)
+                for (std::size_t j = i; j < _groupsUsed.size(); ++j) {
+                    const std::uint32_t ga = _groupsUsed[i], gb = _groupsUsed[j];
+                    if (!meets(ga, gb)) continue;
+                    if (GroupSize(gb) < GroupSize(ga))
+                        visit(gb, ga);
+                    else
+                        visit(ga, gb);
+                }
+        };
+        eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
+        eachMeeting([this, &f](std::uint32_t binned, std::uint32_t query) {
+            if (binned == query)
+                PairsWithin(binned, f);
+            else
+                PairsAcross(binned, query, f);
+        });
+    }
 }
 
 } // namespace engine

@@ -162,6 +162,72 @@ TEST(SpatialGrid, ACrowdAgainstAFewFindsEveryPairOnce)
     }
 }
 
+// Spheres looking up round items (spheres, capsules lying every way, capsules shrunk to a point)
+// and boxes: where the grid tests a pair's shapes itself, its answer is ShapesOverlap's, also for
+// pairs whose surfaces all but touch; boxes and queries that are not spheres are left to the caller.
+struct RoundCase {
+    const char* name;
+    float cellSize;
+    bool oneGroup; // everything meets everything in one group, so capsules look up too
+};
+
+TEST(SpatialGrid, RoundPairsAreTestedAsShapesOverlapTestsThem)
+{
+    const RoundCase cases[] = {
+        {"spheres against the few", 0.0f, false},
+        {"one group meeting itself", 0.0f, true},
+        {"small cells: spheres look up many cells", 0.2f, false},
+    };
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> pos(-3, 3), radius(0.05f, 0.6f), dir(-1, 1);
+    std::vector<WorldShape> shapes;
+    std::vector<std::uint32_t> isFew;
+    for (int i = 0; i < 1500; ++i) {
+        shapes.push_back(MakeSphere({pos(rng), pos(rng) * 0.3f, pos(rng)}, radius(rng) * 0.4f));
+        isFew.push_back(0);
+    }
+    for (int i = 0; i < 90; ++i) {
+        const Vector3 a{pos(rng), pos(rng) * 0.3f, pos(rng)};
+        const Vector3 along = Vector3{dir(rng), dir(rng), dir(rng)} * (i % 3 == 0 ? 0.0f : i % 3 == 1 ? 1e-7f : 1.5f);
+        shapes.push_back(i % 9 == 0 ? MakeSphere(a, radius(rng))
+                         : i % 9 == 1 ? MakeBox(a, Quaternion::Euler(0, 30, 10), {0.5f, 0.5f, 0.2f})
+                                      : MakeCapsule(a, a + along, radius(rng)));
+        isFew.push_back(1);
+    }
+    std::vector<RoundShape> rounds(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const WorldShape& w = shapes[i];
+        const Vector3 a = w.kind == ShapeKind::Capsule ? w.segmentA : w.center;
+        const Vector3 ab = w.kind == ShapeKind::Capsule ? w.segmentB - w.segmentA : Vector3::Zero();
+        rounds[i] = {a, ab, ab.SqrLength(), w.radius};
+    }
+
+    for (const RoundCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpatialGrid grid;
+        grid.Begin(c.cellSize);
+        for (std::uint32_t i = 0; i < shapes.size(); ++i)
+            grid.Add(i, ShapeBounds(shapes[i]), c.oneGroup ? 0 : isFew[i],
+                     shapes[i].kind == ShapeKind::Box ? nullptr : &rounds[i]);
+        grid.Build();
+        std::size_t tested = 0, overlapping = 0, wrong = 0;
+        grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { return c.oneGroup || a != b; },
+                         [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
+                             if (exact == SpatialGrid::Exact::Unknown) return;
+                             tested += 1;
+                             const bool overlap = ShapesOverlap(shapes[a], shapes[b]);
+                             overlapping += overlap ? 1 : 0;
+                             // A capsule shrunk to a point is tested as the sphere it is.
+                             const bool fromPoint = shapes[a].kind != ShapeKind::Box && rounds[a].ab == Vector3::Zero() &&
+                                                    shapes[b].kind != ShapeKind::Box;
+                             wrong += overlap != (exact == SpatialGrid::Exact::Overlap) || !fromPoint ? 1 : 0;
+                         });
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_GT(overlapping, 50u); // both answers must actually occur
+        EXPECT_GT(tested - overlapping, 50u);
+    }
+}
+
 TEST(SpatialGrid, ChosenCellsFollowTheItems)
 {
     // Small items close together get small cells; the same count spread over a wide field gets
