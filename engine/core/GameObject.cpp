@@ -407,6 +407,10 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c)
     _world->OnComponentAttached(ref);
 }
 
-void GameObject::ComponentsChanged() { _componentsVersion = ++g_lastComponentsVersion; }
+void GameObject::ComponentsChanged()
+{
+    _componentsVersion = ++g_lastComponentsVersion;
+    _componentChanges += 1;
+}
 
 } // namespace engine

@@ -148,6 +148,9 @@ public:
     // Changes whenever a component is added or removed, to a value no object ever had before, so
     // what was worked out from the list holds while the object shows the value it was made at.
     std::uint64_t ComponentsVersion() const { return _componentsVersion; }
+    // Rises at every component added to or removed from any object: while it stands, no object's
+    // list of components changed.
+    static std::uint64_t ComponentChanges() { return _componentChanges; }
 
 private:
     friend class World;
@@ -160,6 +163,7 @@ private:
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
     std::uint64_t _componentsVersion;
+    static inline std::uint64_t _componentChanges = 0; // main thread only, as objects are
     bool _activeSelf = true;
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;

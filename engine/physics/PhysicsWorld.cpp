@@ -164,7 +164,9 @@ void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
 
 void PhysicsWorld::ForgetBody(const Collider& collider)
 {
-    if (collider._physics == this) _registered[collider._slot].bodyKnown = false;
+    if (collider._physics != this) return;
+    _registered[collider._slot].bodyKnown = false;
+    _listeners.Unmark(collider._slot);
 }
 
 void PhysicsWorld::ForgetBodiesBelow(const GameObject& object)
@@ -363,6 +365,9 @@ Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestS
 void PhysicsWorld::Deliver(Contact contact, bool enter)
 {
     const std::uint32_t placeA = ContactList::Earlier(contact), placeB = ContactList::Later(contact);
+    // Most notices have nobody to hear them: between two places marked so, nothing else is read.
+    const std::uint64_t componentChanges = GameObject::ComponentChanges();
+    if (_listeners.Silent(placeA, componentChanges) && _listeners.Silent(placeB, componentChanges)) return;
     auto pairLive = [&] { return IsLive(placeA) && IsLive(placeB); };
     // Only an unregistered collider or an object marked for destruction ends the pair, so the
     // pair is looked at again only after a handler did one of those; the lists of the step were
@@ -382,13 +387,15 @@ void PhysicsWorld::Deliver(Contact contact, bool enter)
     const auto add = [&](std::uint32_t place, std::uint32_t other) {
         const Registered& r = _registered[place];
         const GameObject& object = *r.object;
+        const std::size_t before = sideCount;
         if (const auto own = _listeners.Of(place, TriggerListeners::Side::Own, object); own.count > 0)
             sides[sideCount++] = {own, place, TriggerListeners::Side::Own, other};
-        if (!r.body) return;
-        const GameObject& bodyObject = r.body->gameObject();
-        if (&bodyObject == &object) return;
-        if (const auto body = _listeners.Of(place, TriggerListeners::Side::Body, bodyObject); body.count > 0)
-            sides[sideCount++] = {body, place, TriggerListeners::Side::Body, other};
+        const GameObject* bodyObject = r.body ? &r.body->gameObject() : nullptr;
+        if (bodyObject && bodyObject != &object)
+            if (const auto body = _listeners.Of(place, TriggerListeners::Side::Body, *bodyObject); body.count > 0)
+                sides[sideCount++] = {body, place, TriggerListeners::Side::Body, other};
+        // Only a body the step looked up holds until the next step: a forgotten one may be replaced.
+        if (sideCount == before && r.bodyKnown) _listeners.MarkSilent(place);
     };
     add(placeA, placeB);
     add(placeB, placeA);

@@ -1,5 +1,6 @@
 #include "engine/physics/TriggerListeners.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -28,8 +29,31 @@ TriggerListeners::Range TriggerListeners::Make(std::uint32_t place, Side side, c
     return e.range;
 }
 
+void TriggerListeners::MarkSilent(std::uint32_t place)
+{
+    if (place >= _silentAt.size()) _silentAt.resize(place + 1, 0);
+    _silentAt[place] = _epoch;
+}
+
+void TriggerListeners::Follow(std::uint64_t componentChanges)
+{
+    _changesSeen = componentChanges;
+    if (++_epoch != 0) return;
+    // Wrapped round: marks of the old epochs must not come back.
+    std::fill(_silentAt.begin(), _silentAt.end(), 0);
+    _epoch = 1;
+}
+
 void TriggerListeners::Renumber(const std::vector<std::uint32_t>& newPlaces, std::uint32_t gone)
 {
+    std::size_t keptMarks = 0;
+    for (std::size_t p = 0; p < newPlaces.size() && p < _silentAt.size(); ++p)
+        if (newPlaces[p] != gone) {
+            _silentAt[newPlaces[p]] = _silentAt[p];
+            keptMarks = newPlaces[p] + 1;
+        }
+    _silentAt.resize(keptMarks);
+
     // Places only close up, so each moves to one no later than its own: a forward pass is safe.
     std::size_t kept = 0;
     for (std::size_t p = 0; p < newPlaces.size() && p < _sides.size(); ++p) {
@@ -64,6 +88,7 @@ void TriggerListeners::Clear()
     _listeners.clear();
     _spare.clear();
     _inUse = 0;
+    _silentAt.clear();
 }
 
 } // namespace engine

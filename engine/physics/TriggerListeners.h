@@ -9,6 +9,12 @@
 // the components' order and holds every component that may listen, enabled or not: whether one
 // is enabled is for the caller to check at each call. When places close up, Renumber moves the
 // lists along with their colliders.
+//
+// Most notices have nobody to hear them. A place found with no listener on either side is marked
+// silent in a dense array of its own, and a notice between two silent places reads nothing else.
+// The mark holds while no component was added to or removed from any object
+// (GameObject::ComponentChanges; a listener found out only ever makes a place quieter) and the
+// place keeps the body it was found with: the caller forgets the mark when that body may change.
 
 #include "engine/core/GameObject.h"
 
@@ -40,6 +46,20 @@ public:
     Component* At(std::uint32_t i) const { return _listeners[i]; }
     // A listener of this side turned out to hear nothing: the next Of leaves it out.
     void Forget(std::uint32_t place, Side side) { _sides[place][static_cast<std::size_t>(side)].version = 0; }
+    // Whether nobody can hear the collider at `place`, as last found out, at `componentChanges`
+    // (GameObject::ComponentChanges() now). A change of it forgets every place's mark.
+    bool Silent(std::uint32_t place, std::uint64_t componentChanges)
+    {
+        if (componentChanges != _changesSeen) Follow(componentChanges);
+        return place < _silentAt.size() && _silentAt[place] == _epoch;
+    }
+    // Nobody can hear the collider at `place` as things stand at the last call to Silent.
+    void MarkSilent(std::uint32_t place);
+    // The body the collider at `place` reports through may change: its mark goes.
+    void Unmark(std::uint32_t place)
+    {
+        if (place < _silentAt.size()) _silentAt[place] = 0;
+    }
     // Places closed up: the side at place p moves to newPlaces[p], or goes when that is `gone`.
     void Renumber(const std::vector<std::uint32_t>& newPlaces, std::uint32_t gone);
     // Drops the runs no side refers to any more, once they are most of the storage.
@@ -48,6 +68,7 @@ public:
 
 private:
     Range Make(std::uint32_t place, Side side, const GameObject& object);
+    void Follow(std::uint64_t componentChanges);
 
     struct Entry {
         std::uint64_t version = 0; // the object's ComponentsVersion when made; 0: make it again
@@ -60,6 +81,10 @@ private:
     std::vector<Component*> _listeners;
     std::vector<Component*> _spare;
     std::size_t _inUse = 0; // entries referred to by some side
+    // By place: the epoch at which the place was found silent; 0 or an older epoch: not known so.
+    std::vector<std::uint32_t> _silentAt;
+    std::uint32_t _epoch = 1;          // rises whenever the components' changes move
+    std::uint64_t _changesSeen = 0;    // GameObject::ComponentChanges() at the epoch's start
 };
 
 } // namespace engine

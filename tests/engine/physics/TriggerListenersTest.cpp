@@ -63,7 +63,7 @@ protected:
         Build();
     }
 
-    void Build()
+    virtual void Build()
     {
         gate = &world->CreateObject("gate");
         gate->AddComponent<SphereCollider>().isTrigger = true;
@@ -210,6 +210,139 @@ TEST_F(NoticeListeners, ADisabledComponentIsNotFoundOutAndHearsOnceEnabled)
     }
     late.SetEnabled(true);
     EXPECT_EQ(Cross(true), (Lines{"gate enter", "hull enter", "late enter", "ship enter"}));
+}
+
+// Nobody hears the "gate" (a trigger on a body) meet the "hull" (a child of "ship", whose body is
+// switched off and who has a listener) until a change lets somebody hear: the pair's notices
+// went out unheard for a few steps first, so each side has been found to have no listener.
+class UnheardNotices : public NoticeListeners {
+public: // the table's changes reach it
+    GameObject* pod = nullptr; // a listening body with no collider, to take the hull
+
+protected:
+    void Build() override
+    {
+        gate = &world->CreateObject("gate");
+        gate->transform().localPosition = {0, 0, 10};
+        gate->AddComponent<SphereCollider>().isTrigger = true;
+        gate->AddComponent<Rigidbody>().useGravity = false;
+        ship = &world->CreateObject("ship");
+        auto& shipBody = ship->AddComponent<Rigidbody>();
+        shipBody.useGravity = false;
+        shipBody.SetEnabled(false);
+        ship->AddComponent<Listener>(log, "ship");
+        hull = &world->CreateObject("hull", &ship->transform());
+        hull->AddComponent<SphereCollider>();
+        pod = &world->CreateObject("pod");
+        pod->AddComponent<Rigidbody>().useGravity = false;
+        pod->AddComponent<Listener>(log, "pod");
+    }
+};
+
+TEST_F(UnheardNotices, AChangeThatGivesThePairAListenerIsHeardAtTheNextNotice)
+{
+    using F = UnheardNotices;
+    struct Case {
+        const char* name;
+        std::function<void(F&, World&, Lines&)> apply;
+        Lines enter, exit;
+    };
+    const Case cases[] = {
+        {"nothing", [](F&, World&, Lines&) {}, {}, {}},
+        {"a listener added to the gate",
+         [](F& f, World&, Lines& log) { f.gate->AddComponent<Listener>(log, "gate"); }, {"gate enter"}, {"gate exit"}},
+        {"a listener added to the hull",
+         [](F& f, World&, Lines& log) { f.hull->AddComponent<Listener>(log, "hull"); }, {"hull enter"}, {"hull exit"}},
+        // No component comes or goes in these two: only the hull's body changes.
+        {"the body on the hull's parent switched on",
+         [](F& f, World&, Lines&) { f.ship->GetComponent<Rigidbody>()->SetEnabled(true); }, {"ship enter"},
+         {"ship exit"}},
+        {"the hull moved under a listening body",
+         [](F& f, World&, Lines&) { f.hull->transform().SetParent(&f.pod->transform()); }, {"pod enter"}, {"pod exit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(Cross(true).empty());
+            ASSERT_TRUE(Cross(false).empty());
+        }
+        ASSERT_EQ(Physics().LastStep().exits, 1u);
+        c.apply(*this, *world, log);
+        EXPECT_EQ(Cross(true), c.enter);
+        EXPECT_EQ(Cross(false), c.exit);
+        world->DestroySceneObjects();
+        Build();
+    }
+}
+
+// A long hull that the listening gate meets before an unheard "buoy" does, in one step: what the
+// gate's handler changes comes before the buoy's notice.
+class UnheardNoticesAfterAHandler : public UnheardNotices {
+protected:
+    Listener* gateListener = nullptr;
+    GameObject* buoy = nullptr;
+
+    void SetUp() override
+    {
+        UnheardNotices::SetUp();
+        world->Destroy(*hull->GetComponent<SphereCollider>());
+        hull->AddComponent<BoxCollider>().size = {10, 1, 1};
+        gateListener = &gate->AddComponent<Listener>(log, "gate");
+        buoy = &world->CreateObject("buoy");
+        buoy->AddComponent<SphereCollider>().isTrigger = true;
+        buoy->AddComponent<Rigidbody>().useGravity = false;
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(CrossBoth(true), (Lines{"gate enter"}));
+            ASSERT_EQ(CrossBoth(false), (Lines{"gate exit"}));
+        }
+    }
+
+    Lines CrossBoth(bool inside)
+    {
+        log.clear();
+        const float z = inside ? 0.0f : 10.0f;
+        gate->transform().localPosition = {-4, 0, z};
+        buoy->transform().localPosition = {4, 0, z};
+        Frames();
+        return log;
+    }
+};
+
+TEST_F(UnheardNoticesAfterAHandler, AListenerAddedToAnUnheardObjectHearsTheNextNoticeOfTheSameStep)
+{
+    gateListener->onEnter = [this](Collider& other) { other.gameObject().AddComponent<Listener>(log, "hull"); };
+    EXPECT_EQ(CrossBoth(true), (Lines{"gate enter", "hull enter"}));
+}
+
+TEST_F(UnheardNoticesAfterAHandler, ABodySwitchedOnAboveAnUnheardColliderIsHeardThroughFromTheNextStep)
+{
+    // Within the step the hull still reports as it was found; from the next one through the body.
+    gateListener->onEnter = [this](Collider&) { ship->GetComponent<Rigidbody>()->SetEnabled(true); };
+    EXPECT_EQ(CrossBoth(true), (Lines{"gate enter"}));
+    EXPECT_EQ(CrossBoth(false), (Lines{"gate exit", "ship exit", "ship exit"}));
+}
+
+TEST_F(UnheardNotices, UnheardPlacesMoveWithTheirCollidersWhenPlacesCloseUp)
+{
+    // "gone", "quiet" and "after" hear nothing and "loud" listens; once "gone" leaves, the others
+    // move down a place each, and what was found of a place must go with its collider.
+    const auto ball = [this](const char* name) -> GameObject& {
+        GameObject& o = world->CreateObject(name);
+        o.AddComponent<SphereCollider>();
+        return o;
+    };
+    GameObject& gone = ball("gone");
+    ball("quiet");
+    ball("loud").AddComponent<Listener>(log, "loud");
+    ball("after");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Cross(true), (Lines{"loud enter"}));
+        ASSERT_EQ(Cross(false), (Lines{"loud exit"}));
+    }
+    world->Destroy(gone);
+    Frames();
+    EXPECT_EQ(Cross(true), (Lines{"loud enter"}));
+    EXPECT_EQ(Cross(false), (Lines{"loud exit"}));
 }
 
 class TriggerListenerSlots : public physics_test::PhysicsFixture {};
