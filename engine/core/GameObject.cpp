@@ -306,11 +306,16 @@ void Transform::SetParent(Transform* parent, bool keepWorldPose)
 
     World& world = _owner->world();
     world._activationChanges += 1;
-    if (_parent) std::erase(_parent->_children, this);
-    else world.RemoveRoot(*_owner);
+    if (_parent) {
+        _parent->_owner->HierarchyChanged();
+        std::erase(_parent->_children, this);
+    } else {
+        world.RemoveRoot(*_owner);
+    }
     _parent = parent;
     if (_parent) _parent->_children.push_back(this);
     else world.AddRoot(*_owner);
+    _owner->HierarchyChanged();
 
     if (keepWorldPose) {
         SetPosition(worldPos);
@@ -341,6 +346,7 @@ std::size_t Transform::GetSiblingIndex() const
 void Transform::SetSiblingIndex(std::size_t index)
 {
     if (!_parent) return;
+    _parent->_owner->HierarchyChanged();
     auto& s = _parent->_children;
     std::erase(s, this);
     index = std::min(index, s.size());
@@ -371,13 +377,13 @@ Transform* Transform::Find(std::string_view name) const
 // ---- GameObject ----
 
 namespace {
-// One sequence for every object (main thread only, as objects are): an object made where a freed
-// one lived never shows that one's value.
-std::uint64_t g_lastComponentsVersion = 0;
+// One sequence for every object and both its versions (main thread only, as objects are): an object
+// made where a freed one lived never shows that one's values.
+std::uint64_t g_lastVersion = 0;
 } // namespace
 
 GameObject::GameObject(World& world, std::string n)
-    : name(std::move(n)), _world(&world), _componentsVersion(++g_lastComponentsVersion)
+    : name(std::move(n)), _world(&world), _componentsVersion(++g_lastVersion), _hierarchyVersion(_componentsVersion)
 {
 }
 
@@ -409,8 +415,15 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c)
 
 void GameObject::ComponentsChanged()
 {
-    _componentsVersion = ++g_lastComponentsVersion;
+    HierarchyChanged();
+    _componentsVersion = _hierarchyVersion;
     _componentChanges += 1;
+}
+
+void GameObject::HierarchyChanged()
+{
+    const std::uint64_t version = ++g_lastVersion;
+    for (Transform* t = &_transform; t; t = t->_parent) t->_owner->_hierarchyVersion = version;
 }
 
 } // namespace engine

@@ -151,6 +151,10 @@ public:
     // Rises at every component added to or removed from any object: while it stands, no object's
     // list of components changed.
     static std::uint64_t ComponentChanges() { return _componentChanges; }
+    // Changes, as ComponentsVersion does, whenever the tree from this object down changes shape:
+    // an object made in it or freed from it, moved into, out of or within it, put in another sibling
+    // place, or a component added or removed in it. Switching on and off leaves it as it is.
+    std::uint64_t HierarchyVersion() const { return _hierarchyVersion; }
 
 private:
     friend class World;
@@ -158,12 +162,14 @@ private:
     GameObject(World& world, std::string name);
     void AttachComponent(std::unique_ptr<Component> c);
     void ComponentsChanged();
+    void HierarchyChanged(); // a new HierarchyVersion for this object and every parent
 
     World* _world;
     Transform _transform{*this};
     std::vector<std::unique_ptr<Component>> _components;
     std::uint64_t _componentsVersion;
     static inline std::uint64_t _componentChanges = 0; // main thread only, as objects are
+    std::uint64_t _hierarchyVersion;
     bool _activeSelf = true;
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;

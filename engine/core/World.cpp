@@ -118,6 +118,7 @@ GameObject& World::NewObject(std::string name, Transform* parent)
     if (parent) {
         o._transform._parent = parent;
         parent->_children.push_back(&o._transform);
+        parent->gameObject().HierarchyChanged();
         if (parent->gameObject()._pendingDestroy) {
             o._pendingDestroy = true;
             _destroyMarks += 1;
@@ -394,6 +395,7 @@ void World::DestroyNow(GameObject& object)
     const std::size_t end = _dyingSubtrees.size();
 
     _destroyMarks += 1;
+    if (Transform* parent = object._transform._parent) parent->gameObject().HierarchyChanged();
     for (std::size_t i = first; i < end; ++i) _dyingSubtrees[i].Raw()->_pendingDestroy = true;
     for (std::size_t i = first; i < end; ++i) {
         GameObject* o = _dyingSubtrees[i].Get();

@@ -136,7 +136,15 @@ GameObject* UiSystem::FindActiveObject(std::string_view objectName) const
 void UiSystem::RebuildLayout()
 {
     CollectCanvases(_layoutCanvases);
-    for (Canvas* c : _layoutCanvases) detail::RunLayout(c->gameObject());
+    if (_layoutPlans.size() < _layoutCanvases.size()) _layoutPlans.resize(_layoutCanvases.size());
+    // A plan is found again when its canvas took another place in the order or its tree changed shape.
+    for (std::size_t i = 0; i < _layoutCanvases.size(); ++i) {
+        detail::LayoutPlan& plan = _layoutPlans[i];
+        const Canvas& canvas = *_layoutCanvases[i];
+        if (plan.canvas != &canvas || plan.hierarchyVersion != canvas.gameObject().HierarchyVersion())
+            detail::PlanLayout(canvas, plan);
+        detail::RunLayout(plan);
+    }
 }
 
 // ---- hit testing ----

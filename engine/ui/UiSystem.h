@@ -72,7 +72,8 @@ public:
     GameObject* FindActiveObject(std::string_view objectName) const;
 
     // ---- layout ----
-    // Runs every enabled size fitter and vertical layout group now.
+    // Runs every enabled size fitter and vertical layout group now. Which ones a canvas has is found
+    // again only after its tree changed shape (GameObject::HierarchyVersion).
     void RebuildLayout();
 
     // ---- hit testing (screen pixels, origin bottom-left) ----
@@ -115,6 +116,7 @@ private:
     std::vector<Ref<Canvas>> _canvases;   // in registration order
     // Reused each frame so layout and drawing allocate nothing in steady state.
     std::vector<Canvas*> _layoutCanvases;
+    std::vector<detail::LayoutPlan> _layoutPlans; // one for each of _layoutCanvases, in its order
     mutable std::vector<Canvas*> _drawCanvases;
     mutable std::vector<detail::UiNode> _drawNodes;
     std::vector<Ref<ScrollRect>> _scrolls;

@@ -50,21 +50,22 @@ struct Walk {
     }
 };
 
-void FitSizes(GameObject& object)
+// Fitters run children first, since a parent's preferred size reads its children's fitted rects;
+// groups run parents first, since a child's group arranges inside the rect its parent's gave it.
+void PlanTree(GameObject& object, LayoutPlan& plan)
 {
+    if (VerticalLayoutGroup* group = object.GetComponent<VerticalLayoutGroup>()) plan.groups.emplace_back(group);
     for (Transform* child : object.transform().Children())
-        if (child->gameObject().ActiveSelf() && !child->gameObject().GetComponent<Canvas>()) FitSizes(child->gameObject());
-    if (ContentSizeFitter* fitter = object.GetComponent<ContentSizeFitter>())
-        if (fitter->IsActiveAndEnabled()) fitter->Fit();
+        if (!child->gameObject().GetComponent<Canvas>()) PlanTree(child->gameObject(), plan);
+    if (ContentSizeFitter* fitter = object.GetComponent<ContentSizeFitter>()) plan.fitters.emplace_back(fitter);
 }
 
-void ArrangeGroups(GameObject& object)
+// Enabled, and every object from it up to the canvas active: an inactive subtree is left as it is.
+template <class T>
+T* Runs(const Ref<T>& part)
 {
-    if (VerticalLayoutGroup* group = object.GetComponent<VerticalLayoutGroup>())
-        if (group->IsActiveAndEnabled()) group->Arrange();
-    for (Transform* child : object.transform().Children())
-        if (child->gameObject().ActiveSelf() && !child->gameObject().GetComponent<Canvas>())
-            ArrangeGroups(child->gameObject());
+    T* live = part.Get();
+    return live && live->IsActiveAndEnabled() && live->gameObject().ActiveInHierarchy() ? live : nullptr;
 }
 
 } // namespace
@@ -77,10 +78,21 @@ void CollectUiNodes(const Canvas& canvas, std::vector<UiNode>& out)
     walk.Visit(root, canvas.RootRect(), UiNode{});
 }
 
-void RunLayout(GameObject& root)
+void PlanLayout(const Canvas& canvas, LayoutPlan& plan)
 {
-    FitSizes(root);
-    ArrangeGroups(root);
+    plan.canvas = &canvas;
+    plan.hierarchyVersion = canvas.gameObject().HierarchyVersion();
+    plan.fitters.clear();
+    plan.groups.clear();
+    PlanTree(canvas.gameObject(), plan);
+}
+
+void RunLayout(const LayoutPlan& plan)
+{
+    for (const Ref<ContentSizeFitter>& fitter : plan.fitters)
+        if (ContentSizeFitter* live = Runs(fitter)) live->Fit();
+    for (const Ref<VerticalLayoutGroup>& group : plan.groups)
+        if (VerticalLayoutGroup* live = Runs(group)) live->Arrange();
 }
 
 } // namespace engine::detail

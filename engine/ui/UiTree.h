@@ -4,11 +4,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Rect.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
 
 class Canvas;
+class ContentSizeFitter;
+class VerticalLayoutGroup;
 
 namespace detail {
 
@@ -26,9 +29,21 @@ struct UiNode {
 // children, siblings in order). Objects being destroyed and the trees of nested canvases are left out.
 void CollectUiNodes(const Canvas& canvas, std::vector<UiNode>& out);
 
-// Runs the enabled size fitters (children first) and then the enabled vertical layout groups
-// (parents first) of the tree under `root`.
-void RunLayout(GameObject& root);
+// The size fitters and vertical layout groups of a canvas's tree, inactive ones included, in the
+// order the layout runs them. Found once and kept while the canvas object's HierarchyVersion holds,
+// so a frame of a tree without layout costs no more than that check.
+struct LayoutPlan {
+    const Canvas* canvas = nullptr;
+    std::uint64_t hierarchyVersion = 0;
+    std::vector<Ref<ContentSizeFitter>> fitters; // children before their parents
+    std::vector<Ref<VerticalLayoutGroup>> groups; // parents before their children
+};
+
+// Refills `plan` from the tree under `canvas` (nested canvases' trees left out); keeps its storage.
+void PlanLayout(const Canvas& canvas, LayoutPlan& plan);
+
+// Runs the plan's fitters that are enabled and active in the hierarchy, then its groups.
+void RunLayout(const LayoutPlan& plan);
 
 } // namespace detail
 } // namespace engine

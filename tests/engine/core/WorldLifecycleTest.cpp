@@ -372,6 +372,44 @@ TEST_F(WorldLifecycle, ComponentsVersionFollowsTheListAndNeverRepeatsAnotherObje
     }
 }
 
+// What was worked out from the shape of a tree (a canvas's layout plan) is kept while its root's
+// version holds: every change of shape in the tree must move it, and neither a change in another
+// tree nor switching on and off, which pooled objects do all the time, may.
+TEST_F(WorldLifecycle, HierarchyVersionMovesWithTheShapeOfTheTreeBelowOnly)
+{
+    GameObject& ui = world->CreateObject("ui");
+    GameObject& panel = world->CreateObject("panel", &ui.transform());
+    GameObject& label = world->CreateObject("label", &panel.transform());
+    GameObject& apart = world->CreateObject("apart");
+    GameObject& item = world->CreateObject("item", &apart.transform());
+    Recorder& recorder = label.AddComponent<Recorder>(log, "label");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool moves;
+    } cases[] = {
+        {"an object made below", [&] { world->CreateObject("made", &label.transform()); }, true},
+        {"an object made in another tree", [&] { world->CreateObject("made", &item.transform()); }, false},
+        {"a component added below", [&] { label.AddComponent<Recorder>(log, "more"); }, true},
+        {"a component added in another tree", [&] { item.AddComponent<Recorder>(log, "item"); }, false},
+        {"an object moved in", [&] { item.transform().SetParent(&panel.transform()); }, true},
+        {"a sibling place changed below", [&] { item.transform().SetAsFirstSibling(); }, true},
+        {"the same parent set again", [&] { item.transform().SetParent(&panel.transform()); }, false},
+        {"an object switched off and on", [&] { label.SetActive(false); label.SetActive(true); }, false},
+        {"a component switched off", [&] { recorder.SetEnabled(false); }, false},
+        {"an object moved out", [&] { item.transform().SetParent(&apart.transform()); }, true},
+        {"a component removed below, at the end of the frame", [&] { world->Destroy(recorder); Step(); }, true},
+        {"an object freed from below, at the end of the frame", [&] { world->Destroy(label); Step(); }, true},
+        {"a frame with no change", [&] { Step(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t before = ui.HierarchyVersion();
+        c.act();
+        EXPECT_EQ(ui.HierarchyVersion() != before, c.moves);
+    }
+}
+
 TEST_F(WorldLifecycle, ScenesReplaceEverythingButKeptObjects)
 {
     world->Scenes().Register("A", [this](World& w) { w.CreateObject("a-thing").AddComponent<Recorder>(log, "a"); });

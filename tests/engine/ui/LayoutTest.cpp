@@ -2,6 +2,8 @@
 
 #include "engine/ui/Layout.h"
 
+#include <functional>
+
 using namespace engine;
 
 namespace {
@@ -118,6 +120,74 @@ TEST_F(LayoutTest, SwitchedOffLayoutAndFitterLeaveTheRectsAlone)
     EXPECT_FLOAT_EQ(list->GetRect().height, 3000);
     EXPECT_FLOAT_EQ(a.anchoredPosition.y, 500);
     EXPECT_EQ(late.GetRect(), (Rect{100, 100, 60, 60}));
+}
+
+// Which groups and fitters a canvas has is worked out once and found again only when its tree
+// changes shape; whether each runs is still decided every frame. Each case lays out a list of a
+// (100 high) and b (200 high) at the top of the fixture's list rect, changes it, and lays it out again.
+TEST_F(LayoutTest, AListChangedAfterItWasLaidOutIsLaidOutAgain)
+{
+    struct Tree {
+        RectTransform& list;
+        RectTransform& a;
+        RectTransform& b;
+    };
+    const struct {
+        const char* name;
+        std::function<void(Tree&)> change;
+        std::function<void(Tree&)> check;
+    } cases[] = {
+        {"a child added and put first",
+         [this](Tree& t) { Child("first", {50, 50}, &t.list.transform()).transform().SetAsFirstSibling(); },
+         [](Tree& t) { EXPECT_EQ(t.a.GetRect(), (Rect{100, 950, 400, 100})); }},
+        {"the children swapped", [](Tree& t) { t.b.transform().SetAsFirstSibling(); },
+         [](Tree& t) {
+             EXPECT_EQ(t.b.GetRect(), (Rect{100, 900, 400, 200}));
+             EXPECT_EQ(t.a.GetRect(), (Rect{100, 800, 400, 100}));
+         }},
+        {"a child moved out", [this](Tree& t) { t.a.transform().SetParent(&canvas->transform(), false); },
+         [](Tree& t) { EXPECT_EQ(t.b.GetRect(), (Rect{100, 900, 400, 200})); }},
+        {"a group added to a child",
+         [this](Tree& t) {
+             t.a.gameObject().AddComponent<VerticalLayoutGroup>();
+             Child("inner", {20, 30}, &t.a.transform());
+         },
+         [](Tree& t) {
+             EXPECT_EQ(t.a.transform().GetChild(0)->gameObject().GetComponent<RectTransform>()->GetRect(),
+                       (Rect{100, 1070, 400, 30}));
+         }},
+        {"the list switched off, changed, its child moved, the list switched on",
+         [this](Tree& t) {
+             t.list.gameObject().SetActive(false);
+             Child("late", {50, 10}, &t.list.transform());
+             Step();
+             t.a.anchoredPosition = {0, 0};
+             t.list.gameObject().SetActive(true);
+         },
+         [](Tree& t) { EXPECT_EQ(t.a.GetRect(), (Rect{100, 1000, 400, 100})); }},
+        {"the group removed, then a child placed by hand",
+         [this](Tree& t) {
+             world->Destroy(*t.list.gameObject().GetComponent<VerticalLayoutGroup>());
+             Step();
+             t.a.anchoredPosition = {5, 5};
+         },
+         [](Tree& t) { EXPECT_EQ(t.a.GetRect(), (Rect{105, 1105, 400, 100})); }},
+    };
+    list->gameObject().SetActive(false); // the fixture's own list stays out of the way
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RectTransform& own = MakeRect("Own", canvas->transform(), {100, 100, 400, 1000});
+        own.gameObject().AddComponent<VerticalLayoutGroup>();
+        Tree tree{own, Child("a", {50, 100}, &own.transform()), Child("b", {50, 200}, &own.transform())};
+        Step();
+        ASSERT_EQ(tree.a.GetRect(), (Rect{100, 1000, 400, 100}));
+        c.change(tree);
+        Step();
+        c.check(tree);
+        world->Destroy(own.gameObject());
+        if (tree.a.transform().Parent() != &own.transform()) world->Destroy(tree.a.gameObject());
+        Step();
+    }
 }
 
 } // namespace
