@@ -24,6 +24,7 @@ RoutineHandle Component::StartRoutine(Routine routine)
         Log::Warning("StartRoutine on \"" + _gameObject->name + "\": the component is inactive; the routine is not started");
         return {};
     }
+    _routinesStarted = true;
     return world().Routines().Start(*this, std::move(routine));
 }
 

@@ -82,6 +82,7 @@ private:
     bool _lateUpdateEmpty = false; // the same for LateUpdate
     bool _triggerEnterEmpty = false; // the same for OnTriggerEnter
     bool _triggerExitEmpty = false;  // and OnTriggerExit
+    bool _routinesStarted = false;   // StartRoutine ran once: only then has a switch-off routines to stop
     int _updateBucket = 0;
     std::size_t _updateSlot = static_cast<std::size_t>(-1);
 };

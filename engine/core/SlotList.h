@@ -45,7 +45,8 @@ public:
         Item& added = *item;
         if (Contains(added)) return false;
         SlotOf(added) = _items.size();
-        _items.push_back(std::move(item));
+        if (_items.size() != _items.capacity()) _items.push_back(std::move(item));
+        else Grow(std::move(item));
         return true;
     }
 
@@ -81,6 +82,10 @@ public:
     auto end() const { return _items.end(); }
 
 private:
+    // Out of Add's line, so that an add into room already there (pooled objects joining again)
+    // keeps to a few registers.
+    [[gnu::noinline]] void Grow(Ptr item) { _items.push_back(std::move(item)); }
+
     static std::size_t& SlotOf(Item& item) { return std::invoke(Slot, item); }
 
     std::vector<Ptr> _items;

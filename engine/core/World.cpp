@@ -155,17 +155,48 @@ void World::RefreshActivation(GameObject& o)
     RefreshSubtree(o, IsLive(o));
 }
 
+// The flip of one component, kept small enough to sit in the walk's loop: a pooled object's
+// components are all switched at once, and most of them neither update nor wait for a Start.
+void World::SetLifecycleEnabled(Component& c, bool enabled)
+{
+    if (c._lifecycleEnabled == enabled) return;
+    c._lifecycleEnabled = enabled;
+    if (enabled) {
+        if (!(c._updateEmpty && c._lateUpdateEmpty) || !c._started) JoinFrame(c);
+        c.OnEnable();
+    } else {
+        if (c._updateSlot != NoSlot) LeaveFrame(c);
+        if (c._routinesStarted) _routines.StopAllOwnedBy(c);
+        c.OnDisable();
+    }
+}
+
+// Out of the flip's line, so that its common case keeps few registers.
+[[gnu::noinline]] void World::JoinFrame(Component& c)
+{
+    AddToUpdates(c);
+    if (!c._started && !c._pendingStart) {
+        c._pendingStart = true;
+        _pendingStart.emplace_back(&c);
+    }
+}
+
+[[gnu::noinline]] void World::LeaveFrame(Component& c) { RemoveFromUpdates(c); }
+
 void World::RefreshSubtree(GameObject& o, bool live)
 {
     std::uint64_t stamp = ActivationStamp();
-    const auto liveNow = [&] {
+    // By index: a handler may add components.
+    for (std::size_t i = 0; i < o._components.size(); ++i) {
         if (ActivationStamp() != stamp) {
             stamp = ActivationStamp();
             live = IsLive(o);
         }
-        return live;
-    };
-    for (std::size_t i = 0; i < o._components.size(); ++i) RefreshComponent(*o._components[i], liveNow());
+        Component& c = *o._components[i];
+        if (c._awoken) SetLifecycleEnabled(c, live && c._enabledSelf);
+        else RefreshComponent(c, live);
+    }
+    if (o._transform._children.empty()) return;
     // A handler may reparent, so the children are walked as they were, from a snapshot on a
     // stack that keeps its storage: activating pooled objects allocates nothing.
     const std::size_t first = _activationChildren.size();
@@ -175,8 +206,11 @@ void World::RefreshSubtree(GameObject& o, bool live)
         Transform* child = _activationChildren[i];
         if (child->_parent != &o._transform) continue;
         GameObject& c = child->gameObject();
-        const bool parentLive = liveNow();
-        RefreshSubtree(c, parentLive && c._activeSelf && !c._pendingDestroy);
+        if (ActivationStamp() != stamp) {
+            stamp = ActivationStamp();
+            live = IsLive(o);
+        }
+        RefreshSubtree(c, live && c._activeSelf && !c._pendingDestroy);
     }
     _activationChildren.resize(first);
 }
@@ -199,24 +233,6 @@ void World::RefreshComponent(Component& c, bool live)
     SetLifecycleEnabled(c, live && c._enabledSelf);
 }
 
-void World::SetLifecycleEnabled(Component& c, bool enabled)
-{
-    if (c._lifecycleEnabled == enabled) return;
-    c._lifecycleEnabled = enabled;
-    if (enabled) {
-        AddToUpdates(c);
-        if (!c._started && !c._pendingStart) {
-            c._pendingStart = true;
-            _pendingStart.emplace_back(&c);
-        }
-        c.OnEnable();
-    } else {
-        RemoveFromUpdates(c);
-        _routines.StopAllOwnedBy(c);
-        c.OnDisable();
-    }
-}
-
 void World::AddToUpdates(Component& c)
 {
     if (c._updateEmpty && c._lateUpdateEmpty) return;
@@ -229,11 +245,11 @@ void World::AddToUpdates(Component& c)
 
 void World::RemoveFromUpdates(Component& c)
 {
-    if (c._updateSlot == static_cast<std::size_t>(-1)) return;
+    if (c._updateSlot == NoSlot) return;
     Bucket& b = _buckets[c._updateBucket];
     b.items[c._updateSlot] = nullptr;
     b.holes += 1;
-    c._updateSlot = static_cast<std::size_t>(-1);
+    c._updateSlot = NoSlot;
 }
 
 void World::CompactBuckets()

@@ -165,6 +165,8 @@ private:
     // Rises with every change that can alter whether an object is live.
     std::uint64_t ActivationStamp() const { return _activationChanges + _destroyMarks; }
     void SetLifecycleEnabled(Component& c, bool enabled);
+    void JoinFrame(Component& c);  // a switch-on's updates and Start, where it has any
+    void LeaveFrame(Component& c); // a switch-off's updates
     void AddToUpdates(Component& c);
     void RemoveFromUpdates(Component& c);
     void CompactBuckets();

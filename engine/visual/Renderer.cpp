@@ -37,10 +37,18 @@ bool Renderer::HasFloat(int id) const { return _properties.HasFloat(id); }
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const { out._floats = _properties._floats; }
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) { _properties._floats = block._floats; }
 
-void Renderer::OnEnable() { world().System<VisualSystem>().Add(*this); }
+void Renderer::OnEnable()
+{
+    if (_visuals == nullptr) FindVisuals();
+    _visuals->Add(*this);
+}
+
+[[gnu::noinline]] void Renderer::FindVisuals() { _visuals = &world().System<VisualSystem>(); }
+
+// Every object goes before the World's systems do, so a renderer switched on once finds its system.
 void Renderer::OnDisable()
 {
-    if (auto* visuals = world().FindSystem<VisualSystem>()) visuals->Remove(*this);
+    if (_visuals != nullptr) _visuals->Remove(*this);
 }
 
 } // namespace engine

@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class VisualSystem;
+
 // Stable id of a material property name (32-bit FNV-1a); compute once and keep it.
 constexpr int ShaderPropertyId(std::string_view name)
 {
@@ -69,7 +71,9 @@ protected:
 
 private:
     friend class VisualSystem;
+    void FindVisuals();
     RendererKind _kind;
+    VisualSystem* _visuals = nullptr; // its World's, found at the first switch-on; lives as long as the World
     MaterialPropertyBlock _properties;
     std::size_t _visualSlot = NoSlot; // index in VisualSystem::Renderers()
 };

@@ -35,8 +35,6 @@ SceneEnvironment* VisualSystem::Environment() const
     return best;
 }
 
-void VisualSystem::Add(Renderer& renderer) { _renderers.Add(&renderer); }
-void VisualSystem::Remove(Renderer& renderer) { _renderers.Remove(renderer); }
 void VisualSystem::Add(WorldLabel& label) { _labels.Add(&label); }
 void VisualSystem::Remove(WorldLabel& label) { _labels.Remove(label); }
 void VisualSystem::Add(CameraComponent& camera) { AddOrdered(_cameras, camera); }

@@ -29,8 +29,8 @@ public:
     SceneEnvironment* Environment() const;      // the highest priority enabled (ties: first enabled), or nullptr
 
     // ---- registration (by the components, in OnEnable / OnDisable) ----
-    void Add(Renderer& renderer);
-    void Remove(Renderer& renderer);
+    void Add(Renderer& renderer) { _renderers.Add(&renderer); }
+    void Remove(Renderer& renderer) { _renderers.Remove(renderer); }
     void Add(WorldLabel& label);
     void Remove(WorldLabel& label);
     void Add(CameraComponent& camera);
