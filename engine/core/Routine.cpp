@@ -130,6 +130,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine)
         _everyStep.resize(words);
         _due.resize(words);
     }
+    if (std::uint8_t& mark = OwnerMark(&owner); mark != MarkFull) ++mark;
     const std::size_t bucket = OwnerBucket(&owner);
     state.previousInBucket = _bucketLast[bucket];
     (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = &state;
@@ -221,6 +222,7 @@ void RoutineScheduler::Finish(Routine::Handle frame)
     detail::RoutineState& state = frame.promise().state;
     Unqueue(state);
     detail::HandleTable::Release(state.id); // its handles stop counting it as running
+    if (std::uint8_t& mark = OwnerMark(state.owner.Raw()); mark != MarkFull) --mark;
     const std::size_t bucket = OwnerBucket(state.owner.Raw());
     (state.previousInBucket ? state.previousInBucket->nextInBucket : _bucketFirst[bucket]) = state.nextInBucket;
     (state.nextInBucket ? state.nextInBucket->previousInBucket : _bucketLast[bucket]) = state.previousInBucket;
@@ -260,16 +262,29 @@ void RoutineScheduler::Stop(RoutineHandle& handle)
     state.scheduler->Finish(handle._frame); // the routine may belong to another World
 }
 
-std::size_t RoutineScheduler::OwnerBucket(const Component* owner)
+std::uint64_t RoutineScheduler::OwnerHash(const Component* owner)
 {
     const auto bits = reinterpret_cast<std::uintptr_t>(owner);
+    return static_cast<std::uint64_t>(bits) * 0x9E3779B97F4A7C15ull;
+}
+
+std::size_t RoutineScheduler::OwnerBucket(const Component* owner)
+{
     static_assert(std::has_single_bit(OwnerBuckets));
     constexpr int shift = 64 - std::countr_zero(OwnerBuckets);
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(bits) * 0x9E3779B97F4A7C15ull) >> shift);
+    return static_cast<std::size_t>(OwnerHash(owner) >> shift);
+}
+
+std::uint8_t& RoutineScheduler::OwnerMark(const Component* owner)
+{
+    static_assert(std::has_single_bit(OwnerMarks));
+    constexpr int shift = 64 - std::countr_zero(OwnerBuckets) - std::countr_zero(OwnerMarks);
+    return _ownerMarks[static_cast<std::size_t>(OwnerHash(owner) >> shift) & (OwnerMarks - 1)];
 }
 
 void RoutineScheduler::StopAllOwnedBy(const Component& owner)
 {
+    if (OwnerMark(&owner) == 0) return; // no running routine has an owner of this mark
     const std::size_t bucket = OwnerBucket(&owner);
     // A stopped routine's cleanup may start routines (they join the end of the list) or stop
     // others, so the walk starts again from the front after every stop.
@@ -352,6 +367,7 @@ void RoutineScheduler::Clear()
         _gameWaits.clear();
         _realWaits.clear();
         _bucketFirst.fill(nullptr); // every one below goes without Finish
+        std::fill(_ownerMarks.begin(), _ownerMarks.end(), std::uint8_t{0});
         _bucketLast.fill(nullptr);
         for (const Routine::Handle frame : all)
             if (frame) detail::HandleTable::Release(frame.promise().state.id);

@@ -197,7 +197,9 @@ private:
     static void PushDeadline(Deadlines& heap, detail::RoutineState& state);
     static void RemoveDeadline(Deadlines& heap, std::size_t at);
     static void SetBit(std::vector<std::uint64_t>& bits, std::size_t slot, bool on);
+    static std::uint64_t OwnerHash(const Component* owner);
     static std::size_t OwnerBucket(const Component* owner);
+    std::uint8_t& OwnerMark(const Component* owner);
 
     const Time& _clock;
     std::vector<Routine::Handle> _routines; // in start order; an ended routine leaves an empty slot
@@ -210,6 +212,11 @@ private:
     // routines (every pooled object going back) walks only the few of its bucket, never all.
     static constexpr std::size_t OwnerBuckets = 1024;
     std::array<detail::RoutineState*, OwnerBuckets> _bucketFirst{}, _bucketLast{};
+    // Running routines counted by another part of their owner's hash, up to a count that then
+    // sticks: most components switched off have none, and are turned away without a walk.
+    static constexpr std::size_t OwnerMarks = std::size_t{1} << 16;
+    static constexpr std::uint8_t MarkFull = 255;
+    std::vector<std::uint8_t> _ownerMarks = std::vector<std::uint8_t>(OwnerMarks);
 };
 
 } // namespace engine

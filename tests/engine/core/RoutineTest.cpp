@@ -186,6 +186,23 @@ TEST_F(RoutineTest, DisablingStopsExactlyTheOwnersRoutinesAmongThousands)
     EXPECT_EQ(world->Routines().Count(), 0u);
 }
 
+// An owner with hundreds of routines, some of them stopped one by one: disabling it still stops
+// every one left (256 of them, a count that wraps a byte).
+TEST_F(RoutineTest, DisablingStopsTheRestOfAnOwnersHundredsOfRoutines)
+{
+    struct Owner : Component {
+        Routine Long() { co_await WaitForSeconds(100.0f); }
+    };
+    Owner& owner = world->CreateObject("owner").AddComponent<Owner>();
+    std::vector<RoutineHandle> handles;
+    for (int i = 0; i < 266; ++i) handles.push_back(owner.StartRoutine(owner.Long()));
+    for (std::size_t i = 0; i < 10; ++i) owner.StopRoutine(handles[i]);
+    EXPECT_EQ(world->Routines().Count(), 256u);
+    owner.SetEnabled(false);
+    EXPECT_EQ(world->Routines().Count(), 0u);
+    for (const RoutineHandle& h : handles) EXPECT_FALSE(h.IsRunning());
+}
+
 // Disabling an owner ends its routines in the order they started, also when a routine's cleanup
 // stops another of them on the way.
 TEST_F(RoutineTest, DisablingEndsTheOwnersRoutinesInStartOrderWhateverTheirCleanupsStop)
