@@ -4,6 +4,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -12,9 +13,14 @@ class GameObject;
 class Transform;
 class World;
 class Collider;
+class Rigidbody;
 
 class Component : public Object {
 public:
+    // What the physics world looks for on an object, said by its own components, so it never
+    // casts every component to find them.
+    enum class PhysicsRole : std::uint8_t { None, Collider, Body };
+
     Component() = default;
     ~Component() override;
 
@@ -41,6 +47,8 @@ public:
 
     // Components with a lower order update first; ties go by the order in which they were enabled.
     virtual int ExecutionOrder() const { return 0; }
+
+    PhysicsRole GetPhysicsRole() const { return _physicsRole; }
 
 protected:
     // ---- lifecycle, called by the World ----
@@ -71,6 +79,9 @@ private:
     friend class GameObject;
     friend class Transform;
     friend class World;
+    friend class Collider;
+    friend class Rigidbody;
+    explicit Component(PhysicsRole role) : _physicsRole(role) {} // for those two alone
 
     GameObject* _gameObject = nullptr;
     bool _enabledSelf = true;
@@ -83,6 +94,7 @@ private:
     bool _triggerEnterEmpty = false; // the same for OnTriggerEnter
     bool _triggerExitEmpty = false;  // and OnTriggerExit
     bool _routinesStarted = false;   // StartRoutine ran once: only then has a switch-off routines to stop
+    PhysicsRole _physicsRole = PhysicsRole::None;
     int _updateBucket = 0;
     std::size_t _updateSlot = static_cast<std::size_t>(-1);
 };

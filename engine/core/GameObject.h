@@ -156,9 +156,19 @@ public:
     // place, or a component added or removed in it. Switching on and off leaves it as it is.
     std::uint64_t HierarchyVersion() const { return _hierarchyVersion; }
 
+    // How many of its colliders and bodies the physics world has registered (at least; a count
+    // that reached the top stays there), kept by the physics world so that it passes objects with
+    // none by without looking at their components.
+    struct PhysicsCounts {
+        std::uint16_t colliders = 0;
+        std::uint16_t bodies = 0;
+    };
+    const PhysicsCounts& GetPhysicsCounts() const { return _physicsCounts; }
+
 private:
     friend class World;
     friend class Transform;
+    friend class PhysicsWorld;
     GameObject(World& world, std::string name);
     void AttachComponent(std::unique_ptr<Component> c);
     void ComponentsChanged();
@@ -173,6 +183,7 @@ private:
     bool _activeSelf = true;
     bool _pendingDestroy = false;
     bool _keepOnLoad = false;
+    PhysicsCounts _physicsCounts;
     std::size_t _ownSlot = NoSlot;  // in World's list of every object
     std::size_t _rootSlot = NoSlot; // in World's list of roots, while a root
 };

@@ -7,14 +7,14 @@ namespace engine {
 
 Collider::~Collider()
 {
-    if (_physics) _physics->Unregister(*this);
+    if (_physics) _physics->Unregister(*this, false);
 }
 
 void Collider::OnEnable() { world().System<PhysicsWorld>().Register(*this); }
 
 void Collider::OnDisable()
 {
-    if (_physics) _physics->Unregister(*this);
+    if (_physics) _physics->Unregister(*this, true);
 }
 
 void Collider::OnTransformParentChanged()

@@ -18,6 +18,7 @@ class Rigidbody;
 
 class Collider : public Component {
 public:
+    Collider() : Collider(ShapeKind::Box) {}
     ~Collider() override;
 
     // ---- settings ----
@@ -49,12 +50,21 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class SphereCollider;
+    friend class CapsuleCollider;
+    explicit Collider(ShapeKind gathered) : Component(PhysicsRole::Collider), _gathered(gathered) {}
+
     PhysicsWorld* _physics = nullptr; // set while registered
     std::uint32_t _slot = 0;          // its place in the physics world's registration order while registered
+    // How the physics step gathers the shape: Sphere and Capsule in short form, set by those two
+    // classes alone; Box for any other, whose shape goes whole.
+    ShapeKind _gathered;
 };
 
 class SphereCollider final : public Collider {
 public:
+    SphereCollider() : Collider(ShapeKind::Sphere) {}
+
     float radius = 0.5f; // local units; scaled by the largest axis of the world scale
 
     ShapeKind Kind() const override { return ShapeKind::Sphere; }
@@ -76,6 +86,8 @@ public:
 
 class CapsuleCollider final : public Collider {
 public:
+    CapsuleCollider() : Collider(ShapeKind::Capsule) {}
+
     float radius = 0.5f;        // local units; scaled by the larger of the two cross axes
     float height = 2.0f;        // full length including both caps, along `direction`; at least 2 x radius
     Axis direction = Axis::Y;   // the local axis the capsule runs along

@@ -32,6 +32,19 @@ void Prefetch(const void* at, std::size_t bytes)
     for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(p + line);
 }
 
+// An object's counts of registered colliders and bodies; one that reached the top stays there, so
+// it never says none while there are some.
+void CountUp(std::uint16_t& count)
+{
+    if (count != UINT16_MAX) count += 1;
+}
+
+void CountDown(std::uint16_t& count)
+{
+    assert(count > 0);
+    if (count != UINT16_MAX) count -= 1;
+}
+
 int LayerOf(const GameObject& object)
 {
     return object.layer >= 0 && object.layer < PhysicsWorld::LayerCount ? object.layer : 0;
@@ -105,18 +118,17 @@ void PhysicsWorld::Register(Collider& collider)
     Registered r;
     r.collider = &collider;
     r.object = &collider.gameObject();
-    // Spheres and capsules are gathered in short form; any other collider goes whole, as a box does.
-    r.kind = dynamic_cast<const SphereCollider*>(&collider)    ? ShapeKind::Sphere
-             : dynamic_cast<const CapsuleCollider*>(&collider) ? ShapeKind::Capsule
-                                                              : ShapeKind::Box;
+    r.kind = collider._gathered;
+    CountUp(collider.gameObject()._physicsCounts.colliders);
     collider._physics = this;
     collider._slot = static_cast<std::uint32_t>(_registered.size());
     _registered.push_back(r);
 }
 
-void PhysicsWorld::Unregister(Collider& collider)
+void PhysicsWorld::Unregister(Collider& collider, bool objectAlive)
 {
     assert(collider._physics == this && _registered[collider._slot].collider == &collider);
+    if (objectAlive) CountDown(collider.gameObject()._physicsCounts.colliders);
     // The place stays empty until the next step closes it up and drops its contacts unheard.
     _registered[collider._slot] = Registered{};
     _holes += 1;
@@ -149,6 +161,7 @@ void PhysicsWorld::Register(Rigidbody& body)
     body._physics = this;
     body._slot = _bodies.size();
     _bodies.push_back(&body);
+    CountUp(body.gameObject()._physicsCounts.bodies);
     ForgetBodiesBelow(body.gameObject());
 }
 
@@ -159,7 +172,9 @@ void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
     _bodyHoles += 1;
     body._physics = nullptr;
     // From a destructor the hierarchy may be half gone; a live body always leaves through OnDisable.
-    if (objectAlive) ForgetBodiesBelow(body.gameObject());
+    if (!objectAlive) return;
+    CountDown(body.gameObject()._physicsCounts.bodies);
+    ForgetBodiesBelow(body.gameObject());
 }
 
 void PhysicsWorld::ForgetBody(const Collider& collider)
@@ -171,8 +186,9 @@ void PhysicsWorld::ForgetBody(const Collider& collider)
 
 void PhysicsWorld::ForgetBodiesBelow(const GameObject& object)
 {
-    for (const auto& c : object.Components())
-        if (const auto* collider = dynamic_cast<const Collider*>(c.get())) ForgetBody(*collider);
+    if (object._physicsCounts.colliders > 0)
+        for (const auto& c : object.Components())
+            if (c->GetPhysicsRole() == Component::PhysicsRole::Collider) ForgetBody(static_cast<const Collider&>(*c));
     for (const Transform* child : object.transform().Children()) ForgetBodiesBelow(child->gameObject());
 }
 

@@ -103,8 +103,9 @@ private:
     };
     using Contact = ContactList::Key;
 
+    // `objectAlive` false: from a destructor, with the object going; its counts are left alone.
     void Register(Collider& collider);
-    void Unregister(Collider& collider);
+    void Unregister(Collider& collider, bool objectAlive);
     void Register(Rigidbody& body);
     void Unregister(Rigidbody& body, bool objectAlive);
     // The colliders on `object` and below it look their body up again at the next step.

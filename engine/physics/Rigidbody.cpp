@@ -25,8 +25,10 @@ void Rigidbody::OnDisable()
 
 Rigidbody* FindActiveBody(const GameObject& object)
 {
+    // An active body registered as it was switched on: an object with none registered has none.
+    if (object.GetPhysicsCounts().bodies == 0) return nullptr;
     for (const auto& c : object.Components())
-        if (auto* body = dynamic_cast<Rigidbody*>(c.get()); body && body->IsActiveAndEnabled()) return body;
+        if (c->GetPhysicsRole() == Component::PhysicsRole::Body && c->IsActiveAndEnabled()) return static_cast<Rigidbody*>(c.get());
     return nullptr;
 }
 

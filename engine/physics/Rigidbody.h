@@ -12,6 +12,7 @@ class PhysicsWorld;
 
 class Rigidbody : public Component {
 public:
+    Rigidbody() : Component(PhysicsRole::Body) {}
     ~Rigidbody() override;
 
     // ---- settings ----
