@@ -71,6 +71,8 @@ void PhysicsWorld::Shutdown()
     _listeners.Clear();
     _enters.clear();
     _exits.clear();
+    _unheardEnters.clear();
+    _unheardExits.clear();
 }
 
 // ---- layers ----
@@ -208,17 +210,39 @@ void PhysicsWorld::Step(FramePhase phase)
     MoveBodies(dt);
     FindContacts();
     _stats.contacts = _contacts.Size();
-    _stats.enters = _enters.size();
-    _stats.exits = _exits.size();
+    _stats.enters = _enters.size() + _unheardEnters.size();
+    _stats.exits = _exits.size() + _unheardExits.size();
     // Handlers may change colliders at will: the lists below are fixed for the pass, and once a
     // handler ended a collider or marked an object, every notice checks again that both colliders
     // are still the ones that made the contact.
     _listed = Changes();
     _listeners.Tidy();
     _delivering = true;
-    for (std::size_t i = 0; i < _exits.size(); ++i) Deliver(_exits[i], false);
-    for (std::size_t i = 0; i < _enters.size(); ++i) Deliver(_enters[i], true);
+    DeliverAll(_exits, _unheardExits, false);
+    DeliverAll(_enters, _unheardEnters, true);
     _delivering = false;
+}
+
+void PhysicsWorld::DeliverAll(const std::vector<Contact>& heard, const std::vector<Contact>& unheard, bool enter)
+{
+    // The unheard stay so while no component comes or goes: only a handler that adds or removes
+    // one can give them a listener, and from its notice on they go out with the others, in order.
+    std::size_t h = 0, u = 0;
+    if (GameObject::ComponentChanges() == _changesAtList) {
+        bool changed = false;
+        while (h < heard.size() && !changed) {
+            Deliver(heard[h++], enter);
+            changed = GameObject::ComponentChanges() != _changesAtList;
+        }
+        if (!changed) return;
+        u = static_cast<std::size_t>(std::upper_bound(unheard.begin(), unheard.end(), heard[h - 1]) - unheard.begin());
+    }
+    while (h < heard.size() || u < unheard.size()) {
+        if (u == unheard.size() || (h < heard.size() && heard[h] < unheard[u]))
+            Deliver(heard[h++], enter);
+        else
+            Deliver(unheard[u++], enter);
+    }
 }
 
 void PhysicsWorld::MoveBodies(float dt)
@@ -343,11 +367,21 @@ void PhysicsWorld::FindContacts()
 
     _enters.clear();
     _exits.clear();
+    _unheardEnters.clear();
+    _unheardExits.clear();
+    // A contact between two places nobody hears is set aside, so the pass of notices reads nothing
+    // of it unless a handler gives it a listener first.
+    _changesAtList = GameObject::ComponentChanges();
+    const TriggerListeners::Marks silent = _listeners.SilentMarks(_changesAtList, places);
+    const auto list = [&silent](Contact c, std::vector<Contact>& heard, std::vector<Contact>& unheard) {
+        (silent.BothSilent(ContactList::Earlier(c), ContactList::Later(c)) ? unheard : heard).push_back(c);
+    };
     _contacts.Update(
-        places, [this](Contact c) { _enters.push_back(c); },
-        [this](Contact old) {
+        places, [&](Contact c) { list(c, _enters, _unheardEnters); },
+        [&](Contact old) {
             // A contact whose collider is going away ends without a notice.
-            if (!_markedAtGather || (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old)))) _exits.push_back(old);
+            if (!_markedAtGather || (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old))))
+                list(old, _exits, _unheardExits);
         });
 }
 
@@ -382,8 +416,7 @@ void PhysicsWorld::Deliver(Contact contact, bool enter)
 {
     const std::uint32_t placeA = ContactList::Earlier(contact), placeB = ContactList::Later(contact);
     // Most notices have nobody to hear them: between two places marked so, nothing else is read.
-    const std::uint64_t componentChanges = GameObject::ComponentChanges();
-    if (_listeners.Silent(placeA, componentChanges) && _listeners.Silent(placeB, componentChanges)) return;
+    if (_listeners.SilentMarks(GameObject::ComponentChanges(), placeB + 1).BothSilent(placeA, placeB)) return;
     auto pairLive = [&] { return IsLive(placeA) && IsLive(placeB); };
     // Only an unregistered collider or an object marked for destruction ends the pair, so the
     // pair is looked at again only after a handler did one of those; the lists of the step were

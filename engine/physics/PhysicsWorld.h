@@ -117,6 +117,9 @@ private:
     void MoveBodies(float dt);
     void FindContacts();
     void Deliver(Contact contact, bool enter);
+    // Delivers `heard` in order, and `unheard` merged in from the first notice whose handlers added or
+    // removed a component (GameObject::ComponentChanges moved since the step listed them).
+    void DeliverAll(const std::vector<Contact>& heard, const std::vector<Contact>& unheard, bool enter);
     // What can end a listed pair: colliders unregistered and objects marked for destruction, so far.
     std::pair<std::uint64_t, std::uint64_t> Changes() const { return {_unregistrations, _world.DestroyMarks()}; }
     bool IsLive(std::uint32_t place) const;
@@ -160,8 +163,13 @@ private:
     std::vector<WorldShape> _wholeShapes;
     ContactList _contacts;
     TriggerListeners _listeners; // who hears each collider's notices, by place
+    // This step's notices in delivery order; the unheard ones are between two places nobody could
+    // hear when they were listed (at _changesAtList).
     std::vector<Contact> _enters;
     std::vector<Contact> _exits;
+    std::vector<Contact> _unheardEnters;
+    std::vector<Contact> _unheardExits;
+    std::uint64_t _changesAtList = 0;
     StepStats _stats;
 };
 

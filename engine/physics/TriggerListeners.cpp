@@ -29,6 +29,13 @@ TriggerListeners::Range TriggerListeners::Make(std::uint32_t place, Side side, c
     return e.range;
 }
 
+TriggerListeners::Marks TriggerListeners::SilentMarks(std::uint64_t componentChanges, std::uint32_t placeCount)
+{
+    if (componentChanges != _changesSeen) Follow(componentChanges);
+    if (placeCount > _silentAt.size()) _silentAt.resize(placeCount, 0);
+    return {_silentAt.data(), _epoch};
+}
+
 void TriggerListeners::MarkSilent(std::uint32_t place)
 {
     if (place >= _silentAt.size()) _silentAt.resize(place + 1, 0);

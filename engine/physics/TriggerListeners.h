@@ -11,7 +11,8 @@
 // lists along with their colliders.
 //
 // Most notices have nobody to hear them. A place found with no listener on either side is marked
-// silent in a dense array of its own, and a notice between two silent places reads nothing else.
+// silent in a dense array of its own, read as the step lists its notices: one between two silent
+// places is set aside there, and nothing else of it is read.
 // The mark holds while no component was added to or removed from any object
 // (GameObject::ComponentChanges; a listener found out only ever makes a place quieter) and the
 // place keeps the body it was found with: the caller forgets the mark when that body may change.
@@ -19,6 +20,7 @@
 #include "engine/core/GameObject.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,14 +48,22 @@ public:
     Component* At(std::uint32_t i) const { return _listeners[i]; }
     // A listener of this side turned out to hear nothing: the next Of leaves it out.
     void Forget(std::uint32_t place, Side side) { _sides[place][static_cast<std::size_t>(side)].version = 0; }
-    // Whether nobody can hear the collider at `place`, as last found out, at `componentChanges`
-    // (GameObject::ComponentChanges() now). A change of it forgets every place's mark.
-    bool Silent(std::uint32_t place, std::uint64_t componentChanges)
-    {
-        if (componentChanges != _changesSeen) Follow(componentChanges);
-        return place < _silentAt.size() && _silentAt[place] == _epoch;
-    }
-    // Nobody can hear the collider at `place` as things stand at the last call to Silent.
+    // The places nobody can hear, as last found out, at `componentChanges` (GameObject::ComponentChanges()
+    // now); a change of it forgets every place's mark. Covers the places below `placeCount`, and is
+    // good until the next MarkSilent, Renumber or Clear.
+    class Marks {
+    public:
+        // Both at once, without a branch between: a pair of marks is as good as random.
+        bool BothSilent(std::uint32_t a, std::uint32_t b) const { return (_at[a] == _epoch) & (_at[b] == _epoch); }
+
+    private:
+        friend class TriggerListeners;
+        Marks(const std::uint32_t* at, std::uint32_t epoch) : _at(at), _epoch(epoch) {}
+        const std::uint32_t* _at;
+        std::uint32_t _epoch;
+    };
+    Marks SilentMarks(std::uint64_t componentChanges, std::uint32_t placeCount);
+    // Nobody can hear the collider at `place` as things stand at the last call to SilentMarks.
     void MarkSilent(std::uint32_t place);
     // The body the collider at `place` reports through may change: its mark goes.
     void Unmark(std::uint32_t place)

@@ -345,6 +345,94 @@ TEST_F(UnheardNotices, UnheardPlacesMoveWithTheirCollidersWhenPlacesCloseUp)
     EXPECT_EQ(Cross(false), (Lines{"loud exit"}));
 }
 
+// "first", "loud" and "last" cross a long "wall" side by side, registered in that order before it,
+// while "late", registered after it, crosses it the other way: of the step's exits and enters only
+// those of "loud" have a listener until its handler adds one.
+class UnheardNoticesSetAside : public physics_test::PhysicsFixture {
+public: // the table names them
+    GameObject* first = nullptr;
+    GameObject* loud = nullptr;
+    GameObject* wall = nullptr;
+    GameObject* last = nullptr;
+    GameObject* late = nullptr;
+
+protected:
+    void SetUp() override
+    {
+        PhysicsFixture::SetUp();
+        Build();
+    }
+
+    void Build()
+    {
+        first = &Ball("first", -3);
+        loud = &Ball("loud", 0);
+        loud->AddComponent<physics_test::Probe>(log);
+        last = &Ball("last", 3);
+        wall = &world->CreateObject("wall");
+        wall->AddComponent<BoxCollider>().size = {10, 1, 1};
+        late = &Ball("late", 4.5f);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Cross(true), (Lines{"loud enter wall"}));
+            ASSERT_EQ(Cross(false), (Lines{"loud exit wall"}));
+        }
+    }
+
+    GameObject& Ball(const char* name, float x)
+    {
+        GameObject& o = world->CreateObject(name);
+        o.transform().localPosition = {x, 0, 10};
+        o.AddComponent<SphereCollider>().isTrigger = true;
+        o.AddComponent<Rigidbody>().useGravity = false;
+        return o;
+    }
+
+    Lines Cross(bool inside)
+    {
+        log.clear();
+        for (GameObject* o : {first, loud, last}) o->transform().localPosition.z = inside ? 0.0f : 10.0f;
+        late->transform().localPosition.z = inside ? 10.0f : 0.0f;
+        Frames();
+        return log;
+    }
+};
+
+TEST_F(UnheardNoticesSetAside, AListenerAddedMidStepHearsTheNoticesAfterItsHandlersOnly)
+{
+    using F = UnheardNoticesSetAside;
+    struct Case {
+        const char* name;
+        bool atEnter; // the handler of "loud"'s enter adds the listener, else that of its exit
+        GameObject* F::*target;
+        Lines heard; // in the step of the change
+    };
+    const Case cases[] = {
+        // The wall's notices with "last" come after the handler's, and so, at an exit, do the enters.
+        {"at an enter, to the wall", true, &F::wall, {"loud enter wall", "wall enter last"}},
+        {"at an exit, to the wall", false, &F::wall, {"loud exit wall", "wall exit last", "wall enter late"}},
+        // The notices of "first" went out before the handler's.
+        {"at an enter, to the first", true, &F::first, {"loud enter wall"}},
+        {"at an exit, to the first", false, &F::first, {"loud exit wall"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool added = false;
+        auto& probe = *loud->GetComponent<physics_test::Probe>();
+        const auto add = [this, &c, &added](Collider&) {
+            if (!std::exchange(added, true)) (this->*c.target)->AddComponent<physics_test::Probe>(log);
+        };
+        (c.atEnter ? probe.onEnter : probe.onExit) = add;
+        if (c.atEnter) {
+            EXPECT_EQ(Cross(true), c.heard);
+        } else {
+            ASSERT_EQ(Cross(true), (Lines{"loud enter wall"}));
+            EXPECT_EQ(Cross(false), c.heard);
+        }
+        world->DestroySceneObjects();
+        Build();
+    }
+}
+
 class TriggerListenerSlots : public physics_test::PhysicsFixture {};
 
 TEST_F(TriggerListenerSlots, AColliderInThePlaceOfAGoneOneReachesItsOwnListeners)
