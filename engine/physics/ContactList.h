@@ -15,6 +15,7 @@
 #include "engine/physics/ScratchBuffer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -55,33 +56,103 @@ public:
         _pairs.resize(kept);
     }
     // Makes the pairs found since BeginFinding (places below `placeCount`) the current ones:
-    // `began(key)` hears of each that was not current, `ended(key)` of each current one that was
-    // not found, both in delivery order.
+    // `ended(key)` hears of each current one that was not found, then `began(key)` of each found
+    // one that was not current, each in delivery order.
     template <class Began, class Ended>
     void Update(std::uint32_t placeCount, Began&& began, Ended&& ended)
     {
         if (!std::is_sorted(_found.begin(), _found.end())) Sort(placeCount);
-        std::size_t o = 0, n = 0;
-        const std::size_t oldCount = _pairs.size(), newCount = _found.size();
-        while (o < oldCount && n < newCount) {
-            const Key was = _pairs[o], is = _found[n];
-            if (was < is) {
-                ended(was);
-                ++o;
-            } else if (is < was) {
-                began(is);
-                ++n;
-            } else {
-                ++o;
-                ++n;
-            }
-        }
-        for (; o < oldCount; ++o) ended(_pairs[o]);
-        for (; n < newCount; ++n) began(_found[n]);
+        Merge();
+        for (std::size_t i = 0; i < _endedCount; ++i) ended(_ended[i]);
+        for (std::size_t i = 0; i < _beganCount; ++i) began(_began[i]);
         std::swap(_pairs, _found);
     }
 
 private:
+    // One stretch of the merge: the current pairs [was, wasEnd) against the found ones [is, isEnd),
+    // writing what ended from `ended` on and what began from `began` on.
+    struct Stretch {
+        const Key* was;
+        const Key* wasEnd;
+        const Key* is;
+        const Key* isEnd;
+        Key* ended;
+        Key* began;
+        std::size_t Left() const { return static_cast<std::size_t>(std::min(wasEnd - was, isEnd - is)); }
+        // One turn: both sides are written and only the one that went on is kept, so no branch
+        // guesses at which (a third of the contacts may begin or end in a step, in no pattern).
+        void Turn()
+        {
+            const Key w = *was, i = *is;
+            *ended = w;
+            *began = i;
+            const bool endedHere = __builtin_expect_with_probability(w < i, 1, 0.5);
+            const bool beganHere = __builtin_expect_with_probability(i < w, 1, 0.5);
+            ended += endedHere;
+            began += beganHere;
+            was += !beganHere;
+            is += !endedHere;
+        }
+    };
+    // Stretches merged side by side: each turn waits for the loads of the one before, so a single
+    // merge would go at the pace of its loads rather than of its instructions.
+    static constexpr std::size_t Stretches = 2; // more spill their places to memory, which is slower
+    // Fewer found pairs than this are merged as one stretch.
+    static constexpr std::size_t StretchedFrom = 256;
+
+    // Moves [from, to) down to list + count (never above from); returns the new count.
+    static std::size_t CloseUp(Key* list, std::size_t count, const Key* from, const Key* to)
+    {
+        if (list + count != from) std::copy(from, to, list + count);
+        return count + static_cast<std::size_t>(to - from);
+    }
+    // Fills _ended and _began, each in key order, and their counts.
+    void Merge()
+    {
+        const std::size_t oldCount = _pairs.size(), newCount = _found.size();
+        ResizeScratch(_ended, oldCount);
+        ResizeScratch(_began, newCount);
+        // Split at found keys: each stretch takes the current pairs from the first not below its
+        // key, so a pair kept is on both sides of one stretch.
+        const std::size_t count = newCount < StretchedFrom ? 1 : Stretches;
+        std::array<Stretch, Stretches> stretches;
+        const auto oldBegin = _pairs.begin();
+        std::size_t oldFrom = 0, newFrom = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t newTo = k + 1 == count ? newCount : newCount * (k + 1) / count;
+            const std::size_t oldTo =
+                k + 1 == count ? oldCount
+                               : static_cast<std::size_t>(std::lower_bound(oldBegin + static_cast<std::ptrdiff_t>(oldFrom), _pairs.end(), _found[newTo]) - oldBegin);
+            stretches[k] = {_pairs.data() + oldFrom, _pairs.data() + oldTo, _found.data() + newFrom,
+                            _found.data() + newTo,   _ended.data() + oldFrom, _began.data() + newFrom};
+            oldFrom = oldTo;
+            newFrom = newTo;
+        }
+        // Side by side for as many turns as every stretch surely has, again until one runs out.
+        for (std::size_t turns = 0; count == Stretches;) {
+            turns = stretches[0].Left();
+            for (std::size_t k = 1; k < Stretches; ++k) turns = std::min(turns, stretches[k].Left());
+            if (turns == 0) break;
+            for (; turns > 0; --turns)
+                for (Stretch& stretch : stretches) stretch.Turn();
+        }
+        // Each stretch's rest on its own, and their outputs closed up in order.
+        _endedCount = _beganCount = 0;
+        oldFrom = newFrom = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            Stretch& x = stretches[k];
+            while (x.was != x.wasEnd && x.is != x.isEnd) x.Turn();
+            x.ended = std::copy(x.was, x.wasEnd, x.ended);
+            x.began = std::copy(x.is, x.isEnd, x.began);
+            Key* const endedFrom = _ended.data() + oldFrom;
+            Key* const beganFrom = _began.data() + newFrom;
+            oldFrom = static_cast<std::size_t>(x.wasEnd - _pairs.data());
+            newFrom = static_cast<std::size_t>(x.isEnd - _found.data());
+            _endedCount = CloseUp(_ended.data(), _endedCount, endedFrom, x.ended);
+            _beganCount = CloseUp(_began.data(), _beganCount, beganFrom, x.began);
+        }
+    }
+
     // By the earlier place with one count over the places, then each place's few pairs by the
     // later one where they sit (a long run sorted whole).
     void Sort(std::uint32_t placeCount)
@@ -110,6 +181,8 @@ private:
     std::vector<Key> _pairs; // the current contacts, in delivery order
     std::vector<Key> _found; // this step's, as found
     std::vector<Key> _sorted;
+    std::vector<Key> _ended, _began; // what the last merge found ended and began, their counts beside
+    std::size_t _endedCount = 0, _beganCount = 0;
     std::vector<std::uint32_t> _counts;
 };
 

@@ -347,9 +347,8 @@ void PhysicsWorld::FindContacts()
     _grid.Build();
 
     const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };
-    // The arrays are read through locals: the found list grows inside the loop, and the
-    // compiler would otherwise read every array's place again after each pair it keeps.
-    std::size_t candidates = 0;
+    // The arrays are read through copies of their places: the found list grows inside the loop,
+    // and the compiler would otherwise read every array's place again after each pair it keeps.
     const Rigidbody* const* bodies = _placeBody.data();
     const TestShape* shapes = _shapes.data();
     const std::vector<WorldShape>& wholes = _wholeShapes;
@@ -357,13 +356,12 @@ void PhysicsWorld::FindContacts()
     contacts.BeginFinding();
     // Inlined into each of the grid's loops: a call per candidate cost more than its test. The
     // grid has tested most round pairs already, with the same arithmetic as Overlap.
-    _grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) __attribute__((always_inline)) {
-        candidates += 1;
-        if (bodies[a] == bodies[b]) return; // parts of one body
-        if (exact == SpatialGrid::Exact::Overlap || (exact == SpatialGrid::Exact::Unknown && Overlap(shapes[a], shapes[b], wholes)))
-            contacts.Found(a, b);
-    });
-    _stats.candidatePairs = candidates;
+    _stats.candidatePairs = _grid.ForEachPair(
+        meets, [bodies, shapes, &wholes, &contacts](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) __attribute__((always_inline)) {
+            if (bodies[a] == bodies[b]) return; // parts of one body
+            if (exact == SpatialGrid::Exact::Overlap || (exact == SpatialGrid::Exact::Unknown && Overlap(shapes[a], shapes[b], wholes)))
+                contacts.Found(a, b);
+        });
 
     _enters.clear();
     _exits.clear();

@@ -14,8 +14,8 @@ constexpr float MinCell = 1e-3f;
 
 } // namespace
 
-void SpatialGrid::SetLane(Block& block, RoundBlock& rounds, std::uint32_t lane, const Box& b, std::uint32_t item,
-                          std::uint32_t id, const RoundShape* round)
+void SpatialGrid::SetLane(Block& block, std::uint32_t lane, const Box& b, std::uint32_t item, std::uint32_t id,
+                          const RoundShape* round)
 {
     block.minX[lane] = b.minX;
     block.maxX[lane] = b.maxX;
@@ -27,14 +27,14 @@ void SpatialGrid::SetLane(Block& block, RoundBlock& rounds, std::uint32_t lane, 
     block.id[lane] = id;
     const RoundShape none{{}, {}, 0, std::numeric_limits<float>::quiet_NaN()};
     const RoundShape& r = round ? *round : none;
-    rounds.ax[lane] = r.a.x;
-    rounds.ay[lane] = r.a.y;
-    rounds.az[lane] = r.a.z;
-    rounds.abX[lane] = r.ab.x;
-    rounds.abY[lane] = r.ab.y;
-    rounds.abZ[lane] = r.ab.z;
-    rounds.abSqrLength[lane] = r.abSqrLength;
-    rounds.radius[lane] = r.radius;
+    block.ax[lane] = r.a.x;
+    block.ay[lane] = r.a.y;
+    block.az[lane] = r.a.z;
+    block.abX[lane] = r.ab.x;
+    block.abY[lane] = r.ab.y;
+    block.abZ[lane] = r.ab.z;
+    block.abSqrLength[lane] = r.abSqrLength;
+    block.radius[lane] = r.radius;
 }
 
 void SpatialGrid::Begin(float cellSize)
@@ -183,7 +183,6 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
         cells.filled[c] = 0;
     }
     ResizeScratch(cells.blocks, cells.cellStart[cellCount]);
-    ResizeScratch(cells.rounds, cells.cellStart[cellCount]);
     nextLarge = 0;
     for (std::uint32_t i = begin; i < end; ++i) {
         if (nextLarge < cells.large.size() && cells.large[nextLarge] == i) {
@@ -194,7 +193,7 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
         eachCell(item.box, [&](std::size_t c) {
             const std::uint32_t at = cells.filled[c]++;
             const std::size_t k = cells.cellStart[c] + at / Lanes;
-            SetLane(cells.blocks[k], cells.rounds[k], at % Lanes, item.box, i, item.id, item.round);
+            SetLane(cells.blocks[k], at % Lanes, item.box, i, item.id, item.round);
         });
     }
     // The rest of each cell's last block: bounds inside out, which touch nothing.
@@ -203,7 +202,7 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
     for (std::size_t c = 0; c < cellCount; ++c)
         for (std::uint32_t at = cells.filled[c]; at % Lanes != 0; ++at) {
             const std::size_t k = cells.cellStart[c] + at / Lanes;
-            SetLane(cells.blocks[k], cells.rounds[k], at % Lanes, nothing, 0, 0, nullptr);
+            SetLane(cells.blocks[k], at % Lanes, nothing, 0, 0, nullptr);
         }
     return cells;
 }

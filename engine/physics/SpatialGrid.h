@@ -57,13 +57,14 @@ public:
     enum class Exact { Unknown, Overlap, Apart };
     // Calls f(idA, idB, exact), or f(idA, idB), exactly once for each pair of items whose bounds
     // touch or overlap and whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB).
+    // Returns the number of those pairs.
     template <class Meets, class F>
-    void ForEachPair(const Meets& meets, F&& f);
+    std::size_t ForEachPair(const Meets& meets, F&& f);
     // Every pair of touching items, whatever their groups.
     template <class F>
-    void ForEachPair(F&& f)
+    std::size_t ForEachPair(F&& f)
     {
-        ForEachPair([](std::uint32_t, std::uint32_t) { return true; }, f);
+        return ForEachPair([](std::uint32_t, std::uint32_t) { return true; }, f);
     }
 
     std::size_t ItemCount() const { return _items.size(); }
@@ -78,6 +79,7 @@ private:
         std::uint32_t id;
         std::uint16_t group;
         bool narrow; // no wider than a cell: set by Build
+        bool point;  // round, its segment a point (a sphere): tested exactly against round entries
         const RoundShape* round;
     };
     // A group's items in cells: the entries of cell c are the blocks blocks[cellStart[c] ..
@@ -86,17 +88,14 @@ private:
     // widest narrow item that looks it up, so a narrow item finds every item it touches in the
     // cell of its own lowest corner alone, and meets each there once.
     // A block holds its entries' bounds side by side, so one lookup tests four entries at a time
-    // without a branch per entry.
+    // without a branch per entry, and beside them their round shapes, read once an entry's bounds
+    // touch (the radius is NaN for an entry that is not round): a lookup reads one run of lines.
     static constexpr std::uint32_t Lanes = 4;
-    struct alignas(16) Block {
+    struct alignas(64) Block {
         float minX[Lanes], maxX[Lanes], minY[Lanes], maxY[Lanes], minZ[Lanes], maxZ[Lanes];
+        float ax[Lanes], ay[Lanes], az[Lanes], abX[Lanes], abY[Lanes], abZ[Lanes], abSqrLength[Lanes], radius[Lanes];
         std::uint32_t item[Lanes]; // index in the group-ordered items
         std::uint32_t id[Lanes];   // the item's caller id, read with the bounds rather than through the item
-    };
-    // The round shapes of a block's entries, read once an entry's bounds touch; the radius is NaN
-    // for an entry that is not round.
-    struct alignas(16) RoundBlock {
-        float ax[Lanes], ay[Lanes], az[Lanes], abX[Lanes], abY[Lanes], abZ[Lanes], abSqrLength[Lanes], radius[Lanes];
     };
     struct Cells {
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
@@ -106,7 +105,6 @@ private:
         std::int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1; // covered cells; empty while x1 < x0
         std::vector<std::uint32_t> cellStart;
         std::vector<Block> blocks;
-        std::vector<RoundBlock> rounds; // beside blocks
         std::vector<std::uint32_t> filled; // per cell, entries placed so far: scratch of Fill
         std::vector<std::uint32_t> large; // items kept out of the cells
         std::vector<std::uint32_t> seen;  // per item of the group: the last query that reported it
@@ -114,6 +112,28 @@ private:
     struct Span {
         std::int32_t x0, z0, x1, z1;
     };
+    // What a narrow item's lookup reads of a group's cells, copied out of them so that the lookup
+    // loop keeps it in registers while it stores found pairs.
+    struct CellTable {
+        const std::uint32_t* cellStart;
+        const Block* blocks;
+        float invCell;
+        std::int32_t x0, z0;
+        std::uint32_t width, depth; // cells along x and z
+        static constexpr std::uint32_t None = ~0u;
+        // The cell of the box's lowest corner, or None outside the table.
+        std::uint32_t CellOfCorner(const Box& box) const
+        {
+            const auto cx = static_cast<std::uint32_t>(CellOf(box.minX, invCell) - x0);
+            const auto cz = static_cast<std::uint32_t>(CellOf(box.minZ, invCell) - z0);
+            return cx < width && cz < depth ? cx * depth + cz : None;
+        }
+    };
+    static CellTable TableOf(const Cells& cells)
+    {
+        return {cells.cellStart.data(), cells.blocks.data(), cells.invCell, cells.x0, cells.z0,
+                static_cast<std::uint32_t>(cells.x1 - cells.x0 + 1), static_cast<std::uint32_t>(cells.z1 - cells.z0 + 1)};
+    }
     // What a group's items are like, from Build.
     struct GroupShape {
         float narrowX = 0, narrowZ = 0; // the widest of its narrow items (no wider than a cell)
@@ -139,26 +159,30 @@ private:
     static std::uint32_t TouchMask(const Box& box, const Block& block);
     // Of the entries in `lanes`, which are round and which of those overlap the sphere `point`:
     // bits of the round ones in `known`, of the overlapping ones in the result.
-    static std::uint32_t OverlapMask(const RoundShape& point, const RoundBlock& block, std::uint32_t lanes, std::uint32_t& known);
-    // The item as a sphere for the exact tests (round, its segment a point), or nullptr.
-    static const RoundShape* PointOf(const Item& item)
-    {
-        const RoundShape* r = item.round;
-        return r && r->ab.x == 0 && r->ab.y == 0 && r->ab.z == 0 ? r : nullptr;
-    }
+    static std::uint32_t OverlapMask(const RoundShape& point, const Block& block, std::uint32_t lanes, std::uint32_t& known);
     // Puts an entry (or, with an inside-out box, nothing) at `lane` of a block.
-    static void SetLane(Block& block, RoundBlock& rounds, std::uint32_t lane, const Box& box, std::uint32_t item,
-                        std::uint32_t id, const RoundShape* round);
-    // visit(item, id, exact) for each entry of the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside
-    // the group's) that touches `item`, row by row, each cell's in item order.
+    static void SetLane(Block& block, std::uint32_t lane, const Box& box, std::uint32_t item, std::uint32_t id,
+                        const RoundShape* round);
+    // visit(item, id, exact) for each entry of the blocks [from, to) that touches `item`, in order.
+    template <class Visit>
+    static void EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit);
+    // The same for the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the group's), row by row.
     template <class Visit>
     static void EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit);
-    // Every touching pair inside group `g`.
+    // The same for the one cell of a narrow item's lowest corner; nothing outside the table.
+    template <class Visit>
+    static void EachTouchingCorner(const CellTable& table, const Item& item, Visit&& visit)
+    {
+        const std::uint32_t c = table.CellOfCorner(item.box);
+        if (c != CellTable::None) EachTouchingIn(table.blocks + table.cellStart[c], table.blocks + table.cellStart[c + 1], item, visit);
+    }
+    // Every touching pair inside group `g`; returns their number.
     template <class F>
-    void PairsWithin(std::uint32_t g, F& f);
-    // Every touching pair of an item of `query` and one of `binned` (the smaller group).
+    std::size_t PairsWithin(std::uint32_t g, F& f);
+    // Every touching pair of an item of `query` and one of `binned` (the smaller group); returns
+    // their number.
     template <class F>
-    void PairsAcross(std::uint32_t binned, std::uint32_t query, F& f);
+    std::size_t PairsAcross(std::uint32_t binned, std::uint32_t query, F& f);
     // Calls each(item, isLarge) for the group's items [begin, end) in order, the large ones only when asked.
     template <class Each>
     static void EachItem(const Cells& cells, std::uint32_t begin, std::uint32_t end, bool withLarge, Each&& each);
@@ -187,8 +211,9 @@ inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32
     _spanMinZ = std::min(_spanMinZ, min.z);
     _spanMaxZ = std::max(_spanMaxZ, max.z);
     _widthSum += std::max(max.x - min.x, max.z - min.z);
+    const bool point = round && round->ab.x == 0 && round->ab.y == 0 && round->ab.z == 0;
     _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id,
-                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false, round});
+                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false, point, round});
 }
 
 inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
@@ -227,7 +252,7 @@ inline std::uint32_t SpatialGrid::TouchMask(const Box& a, const Block& b)
 #endif
 }
 
-inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const RoundBlock& b, std::uint32_t lanes, std::uint32_t& known)
+inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const Block& b, std::uint32_t lanes, std::uint32_t& known)
 {
 #if defined(__SSE2__)
     // ShapesOverlap's sphere against a capsule, lane by lane in the same order of operations (a
@@ -266,29 +291,32 @@ inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const RoundBl
 }
 
 template <class Visit>
-void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit)
+void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit)
 {
     const Box& box = item.box;
-    const RoundShape* point = PointOf(item);
+    for (const Block* block = from; block != to; ++block) {
+        std::uint32_t mask = TouchMask(box, *block);
+        if (mask == 0) continue;
+        std::uint32_t known = 0;
+        const std::uint32_t overlap = item.point ? OverlapMask(*item.round, *block, mask, known) : 0;
+        for (; mask != 0; mask &= mask - 1) {
+            const auto lane = static_cast<std::uint32_t>(__builtin_ctz(mask));
+            const std::uint32_t bit = 1u << lane;
+            visit(block->item[lane], block->id[lane], !(known & bit) ? Exact::Unknown : (overlap & bit) ? Exact::Overlap : Exact::Apart);
+        }
+    }
+}
+
+template <class Visit>
+void SpatialGrid::EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit)
+{
     const auto depth = static_cast<std::uint32_t>(cells.z1 - cells.z0 + 1);
     for (std::int32_t cx = s.x0; cx <= s.x1; ++cx) {
         // A row's cells are neighbours in the table, so its blocks are one run.
         const std::uint32_t row = static_cast<std::uint32_t>(cx - cells.x0) * depth;
         const std::uint32_t from = cells.cellStart[row + static_cast<std::uint32_t>(s.z0 - cells.z0)];
         const std::uint32_t to = cells.cellStart[row + static_cast<std::uint32_t>(s.z1 - cells.z0) + 1];
-        for (std::uint32_t k = from; k < to; ++k) {
-            const Block& block = cells.blocks[k];
-            std::uint32_t mask = TouchMask(box, block);
-            if (mask == 0) continue;
-            std::uint32_t known = 0;
-            const std::uint32_t overlap = point ? OverlapMask(*point, cells.rounds[k], mask, known) : 0;
-            for (; mask != 0; mask &= mask - 1) {
-                const auto lane = static_cast<std::uint32_t>(__builtin_ctz(mask));
-                const std::uint32_t bit = 1u << lane;
-                visit(block.item[lane], block.id[lane],
-                      !(known & bit) ? Exact::Unknown : (overlap & bit) ? Exact::Overlap : Exact::Apart);
-            }
-        }
+        EachTouchingIn(cells.blocks.data() + from, cells.blocks.data() + to, item, visit);
     }
 }
 
@@ -304,17 +332,22 @@ void SpatialGrid::EachItem(const Cells& cells, std::uint32_t begin, std::uint32_
 }
 
 template <class F>
-void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
+std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
 {
     Cells& cells = Fill(g);
+    const CellTable table = TableOf(cells);
+    std::size_t pairs = 0;
+    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact) __attribute__((always_inline)) {
+        pairs += 1;
+        f(a, b, exact);
+    };
     const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
     EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
         const Item& a = _items[i];
         if (a.narrow) {
             // Each pair from its earlier item.
-            const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
-            EachTouching(cells, {cx, cz, cx, cz}, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
-                if (item > i) f(a.id, id, exact);
+            EachTouchingCorner(table, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
+                if (item > i) found(a.id, id, exact);
             });
             return;
         }
@@ -322,7 +355,7 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         EachTouching(cells, SpanOf(a.box, cells.invCell), a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
             if (item <= i || cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            f(a.id, id, exact);
+            found(a.id, id, exact);
         });
     });
     for (std::size_t l = 0; l < cells.large.size(); ++l) {
@@ -330,25 +363,31 @@ void SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         // A pair of two large items goes once: from the earlier.
         EachItem(cells, begin, end, true, [&](std::uint32_t j, bool large) {
             if (large && j <= cells.large[l]) return;
-            if (Touch(big.box, _items[j].box)) f(big.id, _items[j].id, Exact::Unknown);
+            if (Touch(big.box, _items[j].box)) found(big.id, _items[j].id, Exact::Unknown);
         });
     }
+    return pairs;
 }
 
 template <class F>
-void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
+std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
 {
     Cells& cells = Fill(binned);
+    const CellTable table = TableOf(cells);
+    std::size_t pairs = 0;
+    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact) __attribute__((always_inline)) {
+        pairs += 1;
+        f(a, b, exact);
+    };
+    const bool anyCells = cells.x1 >= cells.x0; // false: every item of the group is large
     const std::uint32_t begin = GroupBegin(binned), end = GroupEnd(binned);
     for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
         const Item& a = _items[q];
         for (const std::uint32_t big : cells.large)
-            if (Touch(a.box, _items[big].box)) f(a.id, _items[big].id, Exact::Unknown);
-        if (cells.x1 < cells.x0) continue; // every item of the group is large
+            if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown);
+        if (!anyCells) continue;
         if (a.narrow) {
-            const std::int32_t cx = CellOf(a.box.minX, cells.invCell), cz = CellOf(a.box.minZ, cells.invCell);
-            if (cx < cells.x0 || cx > cells.x1 || cz < cells.z0 || cz > cells.z1) continue;
-            EachTouching(cells, {cx, cz, cx, cz}, a, [&](std::uint32_t, std::uint32_t id, Exact exact) { f(a.id, id, exact); });
+            EachTouchingCorner(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact) { found(a.id, id, exact); });
             continue;
         }
         Span s = SpanOf(a.box, cells.invCell);
@@ -358,7 +397,7 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         if (covered > maxCellsPerItem) {
             // A large query: the group's items one by one rather than its many cells.
             EachItem(cells, begin, end, false, [&](std::uint32_t j, bool) {
-                if (Touch(a.box, _items[j].box)) f(a.id, _items[j].id, Exact::Unknown);
+                if (Touch(a.box, _items[j].box)) found(a.id, _items[j].id, Exact::Unknown);
             });
             continue;
         }
@@ -366,16 +405,17 @@ void SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
         EachTouching(cells, s, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
             if (cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            f(a.id, id, exact);
+            found(a.id, id, exact);
         });
     }
+    return pairs;
 }
 
 template <class Meets, class F>
-void SpatialGrid::ForEachPair(const Meets& meets, F&& f)
+std::size_t SpatialGrid::ForEachPair(const Meets& meets, F&& f)
 {
     if constexpr (!std::is_invocable_v<F&, std::uint32_t, std::uint32_t, Exact>) {
-        ForEachPair(meets, [&f](std::uint32_t a, std::uint32_t b, Exact) { f(a, b); });
+        return ForEachPair(meets, [&f](std::uint32_t a, std::uint32_t b, Exact) { f(a, b); });
     } else {
         // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
         const auto eachMeeting = [&](auto&& visit) {
@@ -390,12 +430,11 @@ void SpatialGrid::ForEachPair(const Meets& meets, F&& f)
                 }
         };
         eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
-        eachMeeting([this, &f](std::uint32_t binned, std::uint32_t query) {
-            if (binned == query)
-                PairsWithin(binned, f);
-            else
-                PairsAcross(binned, query, f);
+        std::size_t pairs = 0;
+        eachMeeting([this, &f, &pairs](std::uint32_t binned, std::uint32_t query) {
+            pairs += binned == query ? PairsWithin(binned, f) : PairsAcross(binned, query, f);
         });
+        return pairs;
     }
 }
 

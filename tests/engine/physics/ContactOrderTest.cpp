@@ -170,4 +170,69 @@ TEST(ContactList, ReportsWhatBeganAndEndedInDeliveryOrder)
     }
 }
 
+// The merge of long lists runs in stretches split at found pairs; what began and ended must not
+// depend on where the splits fall: lists that end on either side first, a split pair that is
+// kept, ends or begins, and lengths either side of a stretched merge.
+struct MergeCase {
+    const char* name;
+    std::size_t count;
+    int pattern; // 0 same pairs, 1 alternate pairs, 2 old all before new, 3 new all before old, 4 every third kept
+};
+
+TEST(ContactList, LongListsMergeLikeShortOnes)
+{
+    const MergeCase cases[] = {
+        {"same pairs", 1000, 0},
+        {"interleaved, nothing kept", 1000, 1},
+        {"all ended before all began", 1000, 2},
+        {"all began before all ended", 1000, 3},
+        {"every third kept", 1000, 4},
+        {"short list", 255, 4},
+        {"just long enough to stretch", 256, 4},
+        {"nothing then many", 0, 1},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ContactList::Key> old, now;
+        for (std::uint32_t k = 0; k < c.count; ++k) {
+            const auto key = [](std::uint32_t n) { return ContactList::KeyOf(n / 3, 5000 + n); };
+            switch (c.pattern) {
+            case 0: old.push_back(key(k)), now.push_back(key(k)); break;
+            case 1: old.push_back(key(2 * k)), now.push_back(key(2 * k + 1)); break;
+            case 2: old.push_back(key(k)), now.push_back(key(c.count + k)); break;
+            case 3: old.push_back(key(c.count + k)), now.push_back(key(k)); break;
+            default:
+                if (k % 3 == 0) {
+                    old.push_back(key(2 * k)), now.push_back(key(2 * k));
+                } else {
+                    old.push_back(key(2 * k + (k % 3 == 1 ? 0 : 1)));
+                    now.push_back(key(2 * k + (k % 3 == 1 ? 1 : 0)));
+                }
+            }
+        }
+        if (c.count == 0)
+            for (std::uint32_t k = 0; k < 700; ++k) now.push_back(ContactList::KeyOf(k, 9000 + k));
+        std::sort(old.begin(), old.end());
+        std::sort(now.begin(), now.end());
+        std::vector<ContactList::Key> expectedBegan, expectedEnded, began, ended;
+        std::set_difference(now.begin(), now.end(), old.begin(), old.end(), std::back_inserter(expectedBegan));
+        std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(expectedEnded));
+
+        ContactList list;
+        const auto found = [&list](const std::vector<ContactList::Key>& keys) {
+            list.BeginFinding();
+            for (const ContactList::Key k : keys) list.Found(ContactList::Earlier(k), ContactList::Later(k));
+        };
+        const auto noop = [](ContactList::Key) {};
+        found(old);
+        list.Update(20000, noop, noop);
+        found(now);
+        list.Update(20000, [&](ContactList::Key k) { began.push_back(k); }, [&](ContactList::Key k) { ended.push_back(k); });
+        EXPECT_EQ(began, expectedBegan);
+        EXPECT_EQ(ended, expectedEnded);
+        ASSERT_EQ(list.Size(), now.size());
+        for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(list.At(i), now[i]);
+    }
+}
+
 } // namespace

@@ -41,7 +41,8 @@ template <class Meets>
 void ExpectPairs(SpatialGrid& grid, const Meets& meets, const std::set<Pair>& expected)
 {
     std::vector<Pair> found;
-    grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+    const std::size_t counted = grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { found.push_back(Ordered(a, b)); });
+    EXPECT_EQ(counted, found.size()) << "the count returned is not the pairs reported";
     std::sort(found.begin(), found.end());
     EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a pair was reported twice";
     EXPECT_EQ(std::set<Pair>(found.begin(), found.end()), expected);
