@@ -8,8 +8,10 @@
 #include "engine/physics/Shapes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -105,6 +107,9 @@ private:
 
 namespace collider_pose {
 
+// x - x is +0 for a finite x and NaN for any other, so a sum of them is 0 only when all are finite.
+inline float ZeroWhenFinite(Vector3 v) { return (v.x - v.x) + (v.y - v.y) + (v.z - v.z); }
+
 inline float AlongAxis(Vector3 v, Axis a) { return a == Axis::X ? v.x : (a == Axis::Y ? v.y : v.z); }
 
 inline Vector3 UnitAxis(Axis a) { return a == Axis::X ? Vector3::Right() : (a == Axis::Y ? Vector3::Up() : Vector3::Forward()); }
@@ -117,9 +122,30 @@ inline Vector3 AbsScale(const Transform& t)
     return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
 }
 
+// A root that neither turns nor scales, to the bit (+0 parts of the identity, not -0).
+inline bool Unturned(const Transform& t)
+{
+    static constexpr Quaternion identity = Quaternion::Identity();
+    static constexpr Vector3 one = Vector3::One();
+    return !t.Parent() && std::memcmp(&t.localRotation, &identity, sizeof identity) == 0 &&
+           std::memcmp(&t.localScale, &one, sizeof one) == 0;
+}
+
+// An offset that such a root's turn and scale hand back as it is: finite, and no part -0 (the
+// turn adds zeros, which make +0 of a -0).
+inline bool PassesUnturned(Vector3 v)
+{
+    constexpr std::uint32_t negativeZero = 0x80000000u;
+    return ZeroWhenFinite(v) == 0 && std::bit_cast<std::uint32_t>(v.x) != negativeZero &&
+           std::bit_cast<std::uint32_t>(v.y) != negativeZero && std::bit_cast<std::uint32_t>(v.z) != negativeZero;
+}
+
 inline Vector3 WorldPoint(const Transform& t, Vector3 local)
 {
-    return t.Parent() ? t.TransformPoint(local) : t.localPosition + t.localRotation * Scale(t.localScale, local);
+    if (t.Parent()) return t.TransformPoint(local);
+    // Most shots and enemies neither turn nor scale: the offset adds as the turn would leave it.
+    if (Unturned(t) && PassesUnturned(local)) return t.localPosition + local;
+    return t.localPosition + t.localRotation * Scale(t.localScale, local);
 }
 
 inline Quaternion WorldRotation(const Transform& t) { return t.Parent() ? t.GetRotation() : t.localRotation; }
@@ -144,7 +170,8 @@ inline void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& worldRa
     // The caps sit inside the height; a height below the diameter leaves a sphere.
     const float half = std::max(0.0f, std::fabs(height) * along * 0.5f - r);
     const Vector3 mid = collider_pose::WorldPoint(t, center);
-    const Vector3 axis = collider_pose::WorldRotation(t) * collider_pose::UnitAxis(direction);
+    const Vector3 unit = collider_pose::UnitAxis(direction);
+    const Vector3 axis = collider_pose::Unturned(t) ? unit : collider_pose::WorldRotation(t) * unit;
     a = mid - axis * half;
     b = mid + axis * half;
     worldRadius = std::max(0.0f, r); // as MakeCapsule has it

@@ -8,11 +8,9 @@
 namespace engine {
 namespace {
 
-bool IsFinite(const Bounds& b)
-{
-    return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.center.z) &&
-           std::isfinite(b.extents.x) && std::isfinite(b.extents.y) && std::isfinite(b.extents.z);
-}
+using collider_pose::ZeroWhenFinite;
+
+bool IsFinite(const Bounds& b) { return ZeroWhenFinite(b.center) + ZeroWhenFinite(b.extents) == 0; }
 
 // Broadphase groups: what a collider can report with (trigger, body) times its layer.
 constexpr std::uint32_t TriggerBit = 1, BodyBit = 2;
@@ -317,30 +315,35 @@ void PhysicsWorld::FindContacts()
     _marksAtGather = _world.DestroyMarks();
     _markedAtGather = false;
     std::size_t taking = 0;
+    // Through locals: the grid's list grows inside the loop, and the compiler would otherwise read
+    // every array's place again after each item it adds.
+    Registered* const registered = _registered.data();
+    TestShape* const testShapes = _shapes.data();
+    const Rigidbody** const placeBody = _placeBody.data();
     for (std::uint32_t p = 0; p < places; ++p) {
         // Ahead of its turn: the colliders and objects lie wherever they were made.
         if (p + PrefetchAhead < places) {
-            const Registered& ahead = _registered[p + PrefetchAhead];
+            const Registered& ahead = registered[p + PrefetchAhead];
             Prefetch(ahead.collider, sizeof(SphereCollider));
             Prefetch(&ahead.object->transform(), sizeof(Transform));
         }
-        Registered& r = _registered[p];
+        Registered& r = registered[p];
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
         const GameObject& object = *r.object;
         if (marksMoved && object.IsBeingDestroyed()) {
             _markedAtGather = true;
             continue;
         }
-        const Bounds bounds = Gather(*r.collider, r.kind, _shapes[p]);
-        if (!IsFinite(bounds)) continue; // a broken transform touches nothing
+        TestShape& shape = testShapes[p];
+        Bounds bounds;
+        if (!Gather(*r.collider, r.kind, shape, bounds)) continue; // a broken transform touches nothing
         if (!r.bodyKnown) {
             r.body = r.collider->AttachedRigidbody();
             r.bodyKnown = true;
         }
-        const TestShape& shape = _shapes[p];
         _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)),
                   shape.kind == ShapeKind::Box ? nullptr : &shape);
-        _placeBody[p] = r.body;
+        placeBody[p] = r.body;
         taking += 1;
     }
     _stats.colliders = taking;
@@ -383,15 +386,19 @@ void PhysicsWorld::FindContacts()
         });
 }
 
-inline Bounds PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test)
+inline bool PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds)
 {
     // The bounds are ShapeBounds' own arithmetic on the short form, so the grid sees the same boxes.
     test.kind = kind;
-    if (kind != ShapeKind::Sphere) return GatherOther(collider, kind, test);
+    if (kind != ShapeKind::Sphere) {
+        bounds = GatherOther(collider, kind, test);
+        return IsFinite(bounds);
+    }
     static_cast<const SphereCollider&>(collider).WorldSphere(test.a, test.radius);
     test.ab = Vector3::Zero();
     test.abSqrLength = 0;
-    return {test.a, Vector3{test.radius, test.radius, test.radius}};
+    bounds = {test.a, Vector3{test.radius, test.radius, test.radius}};
+    return ZeroWhenFinite(test.a) + (test.radius - test.radius) == 0;
 }
 
 Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestShape& test)

@@ -153,8 +153,8 @@ private:
     };
     static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
     static bool OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
-    // The collider's test shape and bounds as it stands now.
-    Bounds Gather(const Collider& collider, ShapeKind kind, TestShape& test);
+    // The collider's test shape and bounds as it stands now; false when they are not finite.
+    bool Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds);
     Bounds GatherOther(const Collider& collider, ShapeKind kind, TestShape& test); // capsules and whole shapes
     // This step's shapes and bodies by place (the grid's item ids); places that sit out hold stale ones.
     std::vector<TestShape> _shapes;

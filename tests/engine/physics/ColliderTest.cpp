@@ -1,5 +1,10 @@
 #include "PhysicsTestSupport.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 using namespace engine;
 using physics_test::Near;
 
@@ -113,6 +118,60 @@ TEST_F(ColliderShapes, ParentPoseAndScaleApply)
     // The shape is read when asked, so a move shows without a physics step.
     parent.transform().localPosition = {-5, 0, 0};
     EXPECT_TRUE(Near(sphere.ClosestPoint({-5, 10, 0}), {-5, 3, 0}));
+}
+
+std::array<std::uint32_t, 3> Bits(Vector3 v)
+{
+    return {std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y), std::bit_cast<std::uint32_t>(v.z)};
+}
+
+struct RootPoseCase {
+    const char* name;
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    Vector3 center;
+};
+
+// A root's shapes are read without the transform's calls; they must still be its figures to the
+// bit, or a contact on an edge would come and go with the path taken.
+TEST_F(ColliderShapes, RootShapesAreTheTransformsOwnFiguresToTheBit)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const RootPoseCase cases[] = {
+        {"centred", {1.1f, 2.2f, 3.3f}, {}, {1, 1, 1}, {}},
+        {"offset", {1.1f, 2.2f, 3.3f}, {}, {1, 1, 1}, {0.1f, 0.9f, -0.3f}},
+        {"-0 in the position", {-0.0f, 0, -0.0f}, {}, {1, 1, 1}, {}},
+        {"-0 in the offset", {-0.0f, 1, 0}, {}, {1, 1, 1}, {-0.0f, 0, -0.0f}},
+        {"an endless offset", {1, 2, 3}, {}, {1, 1, 1}, {inf, 0, 0}},
+        {"a NaN offset", {1, 2, 3}, {}, {1, 1, 1}, {0, nan, 0}},
+        {"-0 in the turn", {1, 2, 3}, {-0.0f, 0, 0, 1}, {1, 1, 1}, {0, 0.5f, 0}},
+        {"turned", {1, 2, 3}, Quaternion::Euler(10, 70, -20), {1, 1, 1}, {0.1f, 0.9f, -0.3f}},
+        {"scaled", {1, 2, 3}, {}, {1.5f, -2, 0.7f}, {0.1f, 0.9f, -0.3f}},
+        {"a NaN turn", {1, 2, 3}, {0, nan, 0, 1}, {1, 1, 1}, {}},
+        {"an endless scale", {1, 2, 3}, {}, {1, inf, 1}, {}},
+    };
+    for (const RootPoseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& o = world->CreateObject(c.name);
+        Transform& t = o.transform();
+        t.localPosition = c.position;
+        t.localRotation = c.rotation;
+        t.localScale = c.scale;
+        auto& sphere = static_cast<SphereCollider&>(AddSphere(o, 0.5f, c.center));
+        EXPECT_EQ(Bits(sphere.GetWorldShape().center), Bits(t.TransformPoint(c.center)));
+
+        auto& capsule = static_cast<CapsuleCollider&>(AddCapsule(o, 0.25f, 2, Axis::Z));
+        capsule.center = c.center;
+        const Vector3 s = t.GetLossyScale();
+        const float r = 0.25f * std::max(std::fabs(s.x), std::fabs(s.y));
+        const float half = std::max(0.0f, 2 * std::fabs(s.z) * 0.5f - r);
+        const Vector3 mid = t.TransformPoint(c.center), axis = t.GetRotation() * Vector3::Forward();
+        const WorldShape shape = capsule.GetWorldShape();
+        EXPECT_EQ(Bits(shape.segmentA), Bits(mid - axis * half));
+        EXPECT_EQ(Bits(shape.segmentB), Bits(mid + axis * half));
+    }
 }
 
 TEST_F(ColliderShapes, AttachedBodyIsTheNearestActiveOne)
