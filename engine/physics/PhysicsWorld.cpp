@@ -59,8 +59,8 @@ void PhysicsWorld::Shutdown()
     // Objects are gone by now; anything still listed would only be left by a lifecycle fault.
     for (Registered& r : _registered)
         if (r.collider) r.collider->_physics = nullptr;
-    for (Rigidbody* b : _bodies)
-        if (b) b->_physics = nullptr;
+    for (const BodyPlace& b : _bodies)
+        if (b.body) b.body->_physics = nullptr;
     _registered.clear();
     _holes = 0;
     _bodies.clear();
@@ -128,7 +128,11 @@ void PhysicsWorld::Register(Collider& collider)
 void PhysicsWorld::Unregister(Collider& collider, bool objectAlive)
 {
     assert(collider._physics == this && _registered[collider._slot].collider == &collider);
-    if (objectAlive) CountDown(collider.gameObject()._physicsCounts.colliders);
+    if (objectAlive) {
+        CountDown(collider.gameObject()._physicsCounts.colliders);
+        // Its body may have no other collider to be moved at.
+        if (const Registered& r = _registered[collider._slot]; r.bodyKnown && r.body) MoveWithTheOthers(*r.body);
+    }
     // The place stays empty until the next step closes it up and drops its contacts unheard.
     _registered[collider._slot] = Registered{};
     _holes += 1;
@@ -159,16 +163,19 @@ void PhysicsWorld::CloseUpPlaces()
 void PhysicsWorld::Register(Rigidbody& body)
 {
     body._physics = this;
-    body._slot = _bodies.size();
-    _bodies.push_back(&body);
+    body._slot = static_cast<std::uint32_t>(_bodies.size());
+    body._movesInGather = false;
+    _bodies.push_back({&body, false});
     CountUp(body.gameObject()._physicsCounts.bodies);
+    MoveWithTheOthersAbove(body.gameObject());
     ForgetBodiesBelow(body.gameObject());
 }
 
 void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
 {
-    assert(body._physics == this && _bodies[body._slot] == &body);
-    _bodies[body._slot] = nullptr;
+    assert(body._physics == this && _bodies[body._slot].body == &body);
+    _bodies[body._slot] = {};
+    body._movesInGather = false;
     _bodyHoles += 1;
     body._physics = nullptr;
     // From a destructor the hierarchy may be half gone; a live body always leaves through OnDisable.
@@ -180,7 +187,9 @@ void PhysicsWorld::Unregister(Rigidbody& body, bool objectAlive)
 void PhysicsWorld::ForgetBody(const Collider& collider)
 {
     if (collider._physics != this) return;
-    _registered[collider._slot].bodyKnown = false;
+    Registered& r = _registered[collider._slot];
+    if (r.bodyKnown && r.body) MoveWithTheOthers(*r.body);
+    r.bodyKnown = false;
     _listeners.Unmark(collider._slot);
 }
 
@@ -247,33 +256,75 @@ void PhysicsWorld::MoveBodies(float dt)
 {
     if (_bodyHoles > 0) {
         std::size_t w = 0;
-        for (Rigidbody* b : _bodies)
-            if (b) {
-                b->_slot = w;
+        for (const BodyPlace& b : _bodies)
+            if (b.body) {
+                b.body->_slot = static_cast<std::uint32_t>(w);
                 _bodies[w++] = b;
             }
         _bodies.resize(w);
         _bodyHoles = 0;
     }
     _stats.bodies = _bodies.size();
-    for (std::size_t i = 0; i < _bodies.size(); ++i) {
+    _steps += 1;
+    _stepDeltaTime = dt;
+    const BodyPlace* const bodies = _bodies.data();
+    const std::size_t count = _bodies.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bodies[i].movesInGather) continue;
         // Two steps ahead: a body's object is found through the body, asked for earlier.
-        if (i + 2 * PrefetchAhead < _bodies.size()) Prefetch(_bodies[i + 2 * PrefetchAhead], sizeof(Rigidbody));
-        if (i + PrefetchAhead < _bodies.size()) Prefetch(&_bodies[i + PrefetchAhead]->gameObject().transform(), sizeof(Transform));
-        Rigidbody* b = _bodies[i];
-        Transform& t = b->gameObject().transform();
-        if (b->_hasMoveTarget) {
-            t.SetPosition(b->_moveTarget);
-            b->_hasMoveTarget = false;
-        }
-        if (b->isKinematic) continue;
-        if (b->useGravity) b->velocity += gravity * dt;
-        const Vector3 move = b->velocity * dt;
-        if (move == Vector3::Zero()) continue;
-        if (t.Parent())
-            t.SetPosition(t.GetPosition() + move);
-        else
-            t.localPosition += move; // a root's world position is its local one
+        if (i + 2 * PrefetchAhead < count) Prefetch(bodies[i + 2 * PrefetchAhead].body, sizeof(Rigidbody));
+        if (i + PrefetchAhead < count) Prefetch(&bodies[i + PrefetchAhead].body->gameObject().transform(), sizeof(Transform));
+        MoveBody(*bodies[i].body, dt);
+    }
+}
+
+void PhysicsWorld::MoveBody(Rigidbody& b, float dt) const
+{
+    Transform& t = b.gameObject().transform();
+    if (b._hasMoveTarget) {
+        t.SetPosition(b._moveTarget);
+        b._hasMoveTarget = false;
+    }
+    if (b.isKinematic) return;
+    if (b.useGravity) b.velocity += gravity * dt;
+    const Vector3 move = b.velocity * dt;
+    if (move == Vector3::Zero()) return;
+    if (t.Parent())
+        t.SetPosition(t.GetPosition() + move);
+    else
+        t.localPosition += move; // a root's world position is its local one
+}
+
+void PhysicsWorld::MoveInGatherIfAlone(const Registered& r)
+{
+    Rigidbody* b = r.body;
+    if (!b || b->_movesInGather || &b->gameObject() != r.object) return;
+    const GameObject& object = *r.object;
+    if (object._physicsCounts.bodies != 1 || object.transform().ChildCount() > 0) return;
+    for (const Transform* t = object.transform().Parent(); t; t = t->Parent())
+        if (t->gameObject()._physicsCounts.bodies > 0) return;
+    b->_movesInGather = true;
+    b->_movedAtStep = _steps; // it moved with the others in this step
+    _bodies[b->_slot].movesInGather = true;
+}
+
+void PhysicsWorld::MoveWithTheOthers(Rigidbody& body)
+{
+    if (!body._movesInGather) return;
+    body._movesInGather = false;
+    _bodies[body._slot].movesInGather = false;
+}
+
+void PhysicsWorld::MoveWithTheOthersAbove(const GameObject& object)
+{
+    for (const Transform* t = object.transform().Parent(); t; t = t->Parent()) {
+        const GameObject& above = t->gameObject();
+        if (above._physicsCounts.bodies == 0) continue;
+        for (const auto& c : above.Components())
+            if (c->GetPhysicsRole() == Component::PhysicsRole::Body) {
+                auto& body = static_cast<Rigidbody&>(*c);
+                if (body._physics == this) MoveWithTheOthers(body);
+            }
     }
 }
 
@@ -326,8 +377,19 @@ void PhysicsWorld::FindContacts()
             const Registered& ahead = registered[p + PrefetchAhead];
             Prefetch(ahead.collider, sizeof(SphereCollider));
             Prefetch(&ahead.object->transform(), sizeof(Transform));
+            if (ahead.body) Prefetch(ahead.body, sizeof(Rigidbody));
         }
         Registered& r = registered[p];
+        if (!r.bodyKnown) {
+            r.body = r.collider->AttachedRigidbody();
+            r.bodyKnown = true;
+            MoveInGatherIfAlone(r);
+        }
+        // Before anything of its object is read: the body's move places it for this step.
+        if (Rigidbody* b = r.body; b && b->_movesInGather && b->_movedAtStep != _steps) {
+            b->_movedAtStep = _steps;
+            MoveBody(*b, _stepDeltaTime);
+        }
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
         const GameObject& object = *r.object;
         if (marksMoved && object.IsBeingDestroyed()) {
@@ -337,16 +399,15 @@ void PhysicsWorld::FindContacts()
         TestShape& shape = testShapes[p];
         Bounds bounds;
         if (!Gather(*r.collider, r.kind, shape, bounds)) continue; // a broken transform touches nothing
-        if (!r.bodyKnown) {
-            r.body = r.collider->AttachedRigidbody();
-            r.bodyKnown = true;
-        }
         _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)),
                   shape.kind == ShapeKind::Box ? nullptr : &shape);
         placeBody[p] = r.body;
         taking += 1;
     }
     _stats.colliders = taking;
+    assert(std::all_of(_bodies.begin(), _bodies.end(), [this](const BodyPlace& b) {
+        return !b.movesInGather || b.body->_movedAtStep == _steps;
+    }) && "a body that moves in the gather had no collider gathered");
     _grid.Build();
 
     const auto meets = [this](std::uint32_t a, std::uint32_t b) { return (_groupMeets[a][b / 64] >> (b % 64)) & 1u; };

@@ -115,6 +115,16 @@ private:
     void CloseUpPlaces();
 
     void MoveBodies(float dt);
+    void MoveBody(Rigidbody& body, float dt) const; // one body's move of a step
+    // A body alone on its object, with no body above it and nothing below its object, moves in the
+    // gather, at the first place that reports through it, while its object is at hand: no other
+    // body's move depends on it nor it on theirs, and every collider that follows it reports through
+    // it (one put below its object later included). `r` has just looked its body up.
+    void MoveInGatherIfAlone(const Registered& r);
+    // Back to the move of every body for `body`, or for the bodies above `object` (whose body has
+    // just joined their tree), from the next step on.
+    void MoveWithTheOthers(Rigidbody& body);
+    void MoveWithTheOthersAbove(const GameObject& object);
     void FindContacts();
     void Deliver(Contact contact, bool enter);
     // Delivers `heard` in order, and `unheard` merged in from the first notice whose handlers added or
@@ -131,8 +141,14 @@ private:
     bool _delivering = false;            // notices of a step are going out: places must stay
     std::uint64_t _marksAtGather = 0;    // the world's destroy marks at the last gather
     bool _markedAtGather = false;        // a collider's object was marked at it
-    std::vector<Rigidbody*> _bodies; // registration order; nullptr holes until the next step
+    struct BodyPlace {
+        Rigidbody* body = nullptr; // nullptr: a hole until the next step
+        bool movesInGather = false; // as body->_movesInGather: the move of every body passes it by
+    };
+    std::vector<BodyPlace> _bodies; // registration order
     std::size_t _bodyHoles = 0;
+    std::uint32_t _steps = 0;  // steps that moved bodies, wrapping round
+    float _stepDeltaTime = 0; // of the step under way, for the bodies moved in the gather
     std::uint64_t _unregistrations = 0; // rises at every collider unregistered
     std::pair<std::uint64_t, std::uint64_t> _listed{}; // Changes() when this step's notices were listed
 

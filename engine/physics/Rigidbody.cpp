@@ -23,6 +23,13 @@ void Rigidbody::OnDisable()
     if (_physics) _physics->Unregister(*this, true);
 }
 
+void Rigidbody::OnTransformParentChanged()
+{
+    if (!_physics) return;
+    _physics->MoveWithTheOthers(*this);
+    _physics->MoveWithTheOthersAbove(gameObject());
+}
+
 Rigidbody* FindActiveBody(const GameObject& object)
 {
     // An active body registered as it was switched on: an object with none registered has none.

@@ -4,7 +4,7 @@
 
 #include "engine/core/GameObject.h"
 
-#include <cstddef>
+#include <cstdint>
 
 namespace engine {
 
@@ -34,13 +34,16 @@ protected:
     // Registration with the physics world; a subclass cannot replace it.
     void OnEnable() final;
     void OnDisable() final;
+    void OnTransformParentChanged() final; // it may have joined another body's tree
 
 private:
     friend class PhysicsWorld;
     PhysicsWorld* _physics = nullptr; // set while registered
-    std::size_t _slot = 0;            // index in the physics world's body list while registered
-    Vector3 _moveTarget;
+    std::uint32_t _slot = 0;          // index in the physics world's body list while registered
+    std::uint32_t _movedAtStep = 0;   // the physics world's step that last moved it in the gather
+    bool _movesInGather = false;      // moved by the gather of its object's first collider, not before
     bool _hasMoveTarget = false;
+    Vector3 _moveTarget;
 };
 
 // The active, enabled body on `object` itself (not its parents), or nullptr.

@@ -1,11 +1,9 @@
 #include "PhysicsTestSupport.h"
 
-#include <array>
-#include <bit>
-#include <cstdint>
 #include <limits>
 
 using namespace engine;
+using physics_test::Bits;
 using physics_test::Near;
 
 namespace {
@@ -118,11 +116,6 @@ TEST_F(ColliderShapes, ParentPoseAndScaleApply)
     // The shape is read when asked, so a move shows without a physics step.
     parent.transform().localPosition = {-5, 0, 0};
     EXPECT_TRUE(Near(sphere.ClosestPoint({-5, 10, 0}), {-5, 3, 0}));
-}
-
-std::array<std::uint32_t, 3> Bits(Vector3 v)
-{
-    return {std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y), std::bit_cast<std::uint32_t>(v.z)};
 }
 
 struct RootPoseCase {

@@ -7,6 +7,9 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +27,12 @@ inline ::testing::AssertionResult Near(engine::Vector3 actual, engine::Vector3 e
     return ::testing::AssertionFailure() << "got (" << actual.x << ", " << actual.y << ", " << actual.z
                                          << "), expected (" << expected.x << ", " << expected.y << ", "
                                          << expected.z << ")";
+}
+
+// A vector's bits, for figures that must agree exactly (NaN and -0 included).
+inline std::array<std::uint32_t, 3> Bits(engine::Vector3 v)
+{
+    return {std::bit_cast<std::uint32_t>(v.x), std::bit_cast<std::uint32_t>(v.y), std::bit_cast<std::uint32_t>(v.z)};
 }
 
 // Writes "<object> enter <other object>" / "<object> exit <other object>" to a shared log and
