@@ -234,21 +234,21 @@ void PhysicsWorld::DeliverAll(const std::vector<Contact>& heard, const std::vect
 {
     // The unheard stay so while no component comes or goes: only a handler that adds or removes
     // one can give them a listener, and from its notice on they go out with the others, in order.
+    const bool anyUnheard = !unheard.empty();
+    const std::uint64_t listedAt = _changesAtList;
     std::size_t h = 0, u = 0;
-    if (GameObject::ComponentChanges() == _changesAtList) {
+    if (!anyUnheard || GameObject::ComponentChanges() == listedAt) {
         bool changed = false;
         while (h < heard.size() && !changed) {
             Deliver(heard[h++], enter);
-            changed = GameObject::ComponentChanges() != _changesAtList;
+            changed = anyUnheard && GameObject::ComponentChanges() != listedAt;
         }
         if (!changed) return;
         u = static_cast<std::size_t>(std::upper_bound(unheard.begin(), unheard.end(), heard[h - 1]) - unheard.begin());
     }
     while (h < heard.size() || u < unheard.size()) {
-        if (u == unheard.size() || (h < heard.size() && heard[h] < unheard[u]))
-            Deliver(heard[h++], enter);
-        else
-            Deliver(unheard[u++], enter);
+        const bool heardFirst = u == unheard.size() || (h < heard.size() && heard[h] < unheard[u]);
+        Deliver(heardFirst ? heard[h++] : unheard[u++], enter);
     }
 }
 
@@ -478,11 +478,10 @@ Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestS
     return ShapeBounds(_wholeShapes.back());
 }
 
-void PhysicsWorld::Deliver(Contact contact, bool enter)
+inline void PhysicsWorld::Deliver(Contact contact, bool enter)
 {
+    // The step set aside those between two places known to have nobody to hear them.
     const std::uint32_t placeA = ContactList::Earlier(contact), placeB = ContactList::Later(contact);
-    // Most notices have nobody to hear them: between two places marked so, nothing else is read.
-    if (_listeners.SilentMarks(GameObject::ComponentChanges(), placeB + 1).BothSilent(placeA, placeB)) return;
     auto pairLive = [&] { return IsLive(placeA) && IsLive(placeB); };
     // Only an unregistered collider or an object marked for destruction ends the pair, so the
     // pair is looked at again only after a handler did one of those; the lists of the step were
@@ -510,7 +509,7 @@ void PhysicsWorld::Deliver(Contact contact, bool enter)
             if (const auto body = _listeners.Of(place, TriggerListeners::Side::Body, *bodyObject); body.count > 0)
                 sides[sideCount++] = {body, place, TriggerListeners::Side::Body, other};
         // Only a body the step looked up holds until the next step: a forgotten one may be replaced.
-        if (sideCount == before && r.bodyKnown) _listeners.MarkSilent(place);
+        if (sideCount == before && r.bodyKnown) _listeners.MarkSilent(place, GameObject::ComponentChanges());
     };
     add(placeA, placeB);
     add(placeB, placeA);

@@ -29,17 +29,12 @@ TriggerListeners::Range TriggerListeners::Make(std::uint32_t place, Side side, c
     return e.range;
 }
 
-TriggerListeners::Marks TriggerListeners::SilentMarks(std::uint64_t componentChanges, std::uint32_t placeCount)
+void TriggerListeners::MarkSilent(std::uint32_t place, std::uint64_t componentChanges)
 {
     if (componentChanges != _changesSeen) Follow(componentChanges);
-    if (placeCount > _silentAt.size()) _silentAt.resize(placeCount, 0);
-    return {_silentAt.data(), _epoch};
-}
-
-void TriggerListeners::MarkSilent(std::uint32_t place)
-{
     if (place >= _silentAt.size()) _silentAt.resize(place + 1, 0);
     _silentAt[place] = _epoch;
+    _marked = std::max(_marked, std::size_t{place} + 1);
 }
 
 void TriggerListeners::Follow(std::uint64_t componentChanges)
@@ -48,18 +43,21 @@ void TriggerListeners::Follow(std::uint64_t componentChanges)
     if (++_epoch != 0) return;
     // Wrapped round: marks of the old epochs must not come back.
     std::fill(_silentAt.begin(), _silentAt.end(), 0);
+    _marked = 0;
     _epoch = 1;
 }
 
 void TriggerListeners::Renumber(const std::vector<std::uint32_t>& newPlaces, std::uint32_t gone)
 {
     std::size_t keptMarks = 0;
-    for (std::size_t p = 0; p < newPlaces.size() && p < _silentAt.size(); ++p)
+    for (std::size_t p = 0; p < newPlaces.size() && p < _marked; ++p)
         if (newPlaces[p] != gone) {
             _silentAt[newPlaces[p]] = _silentAt[p];
             keptMarks = newPlaces[p] + 1;
         }
-    _silentAt.resize(keptMarks);
+    // What moved down leaves its old places behind, to be wiped.
+    std::fill(_silentAt.begin() + static_cast<std::ptrdiff_t>(keptMarks), _silentAt.begin() + static_cast<std::ptrdiff_t>(_marked), 0);
+    _marked = keptMarks;
 
     // Places only close up, so each moves to one no later than its own: a forward pass is safe.
     std::size_t kept = 0;
@@ -96,6 +94,7 @@ void TriggerListeners::Clear()
     _spare.clear();
     _inUse = 0;
     _silentAt.clear();
+    _marked = 0;
 }
 
 } // namespace engine

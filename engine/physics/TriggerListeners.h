@@ -62,9 +62,14 @@ public:
         const std::uint32_t* _at;
         std::uint32_t _epoch;
     };
-    Marks SilentMarks(std::uint64_t componentChanges, std::uint32_t placeCount);
-    // Nobody can hear the collider at `place` as things stand at the last call to SilentMarks.
-    void MarkSilent(std::uint32_t place);
+    Marks SilentMarks(std::uint64_t componentChanges, std::uint32_t placeCount)
+    {
+        if (componentChanges != _changesSeen) Follow(componentChanges);
+        if (placeCount > _silentAt.size()) _silentAt.resize(placeCount, 0);
+        return {_silentAt.data(), _epoch};
+    }
+    // Nobody can hear the collider at `place` as things stand at `componentChanges`.
+    void MarkSilent(std::uint32_t place, std::uint64_t componentChanges);
     // The body the collider at `place` reports through may change: its mark goes.
     void Unmark(std::uint32_t place)
     {
@@ -93,6 +98,7 @@ private:
     std::size_t _inUse = 0; // entries referred to by some side
     // By place: the epoch at which the place was found silent; 0 or an older epoch: not known so.
     std::vector<std::uint32_t> _silentAt;
+    std::size_t _marked = 0; // every place from here on holds 0: what Renumber has to move stops here
     std::uint32_t _epoch = 1;          // rises whenever the components' changes move
     std::uint64_t _changesSeen = 0;    // GameObject::ComponentChanges() at the epoch's start
 };
