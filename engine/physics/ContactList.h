@@ -8,7 +8,7 @@
 // order (a crowd looking up the few it meets, in registration order, finds them so) nothing is
 // sorted, otherwise a counting sort by the earlier place puts them in order. One merge against
 // the previous step's array then yields the pairs that began and those that ended, each already
-// in delivery order. When colliders leave the registration order, the places of the rest close up
+// in delivery order, kept where the merge wrote them for the step's notices to walk. When colliders leave the registration order, the places of the rest close up
 // and `Renumber` moves the kept pairs along; that keeps their order. Buffers are kept: a steady
 // contact count allocates nothing.
 
@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
     {
         _pairs.clear();
         _found.clear();
+        _endedCount = _beganCount = 0;
     }
 
     // Starts the list of this step's pairs.
@@ -54,18 +56,26 @@ public:
             if (a != Gone && b != Gone) _pairs[kept++] = KeyOf(a, b);
         }
         _pairs.resize(kept);
+        _endedCount = _beganCount = 0; // in the old places
     }
-    // Makes the pairs found since BeginFinding (places below `placeCount`) the current ones:
-    // `ended(key)` hears of each current one that was not found, then `began(key)` of each found
-    // one that was not current, each in delivery order.
-    template <class Began, class Ended>
-    void Update(std::uint32_t placeCount, Began&& began, Ended&& ended)
+    // Makes the pairs found since BeginFinding (places below `placeCount`) the current ones: Ended()
+    // then holds each current one that was not found, and Began() each found one that was not
+    // current, each in delivery order.
+    void Update(std::uint32_t placeCount)
     {
         if (!std::is_sorted(_found.begin(), _found.end())) Sort(placeCount);
         Merge();
-        for (std::size_t i = 0; i < _endedCount; ++i) ended(_ended[i]);
-        for (std::size_t i = 0; i < _beganCount; ++i) began(_began[i]);
         std::swap(_pairs, _found);
+    }
+    // The last Update's; good until the next Update, Renumber or Clear.
+    std::span<const Key> Ended() const { return {_ended.data(), _endedCount}; }
+    std::span<const Key> Began() const { return {_began.data(), _beganCount}; }
+    // Drops from Ended() those `keep(key)` turns down, keeping the order of the rest.
+    template <class Keep>
+    void KeepEnded(Keep&& keep)
+    {
+        const auto first = _ended.begin(), last = first + static_cast<std::ptrdiff_t>(_endedCount);
+        _endedCount = static_cast<std::size_t>(std::remove_if(first, last, [&keep](Key key) { return !keep(key); }) - first);
     }
 
 private:

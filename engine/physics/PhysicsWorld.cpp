@@ -67,10 +67,6 @@ void PhysicsWorld::Shutdown()
     _bodyHoles = 0;
     _contacts.Clear();
     _listeners.Clear();
-    _enters.clear();
-    _exits.clear();
-    _unheardEnters.clear();
-    _unheardExits.clear();
 }
 
 // ---- layers ----
@@ -216,40 +212,34 @@ void PhysicsWorld::Step(FramePhase phase)
     _stats = {};
     MoveBodies(dt);
     FindContacts();
+    const std::span<const Contact> exits = _contacts.Ended(), enters = _contacts.Began();
     _stats.contacts = _contacts.Size();
-    _stats.enters = _enters.size() + _unheardEnters.size();
-    _stats.exits = _exits.size() + _unheardExits.size();
+    _stats.enters = enters.size();
+    _stats.exits = exits.size();
     // Handlers may change colliders at will: the lists below are fixed for the pass, and once a
     // handler ended a collider or marked an object, every notice checks again that both colliders
     // are still the ones that made the contact.
     _listed = Changes();
+    _changesAtList = GameObject::ComponentChanges();
+    const TriggerListeners::Marks silent = _listeners.SilentMarks(_changesAtList, static_cast<std::uint32_t>(_registered.size()));
     _listeners.Tidy();
     _delivering = true;
-    DeliverAll(_exits, _unheardExits, false);
-    DeliverAll(_enters, _unheardEnters, true);
+    DeliverAll(exits, silent, false);
+    DeliverAll(enters, silent, true);
     _delivering = false;
 }
 
-void PhysicsWorld::DeliverAll(const std::vector<Contact>& heard, const std::vector<Contact>& unheard, bool enter)
+void PhysicsWorld::DeliverAll(std::span<const Contact> notices, const TriggerListeners::Marks& silent, bool enter)
 {
-    // The unheard stay so while no component comes or goes: only a handler that adds or removes
-    // one can give them a listener, and from its notice on they go out with the others, in order.
-    const bool anyUnheard = !unheard.empty();
-    const std::uint64_t listedAt = _changesAtList;
-    std::size_t h = 0, u = 0;
-    if (!anyUnheard || GameObject::ComponentChanges() == listedAt) {
-        bool changed = false;
-        while (h < heard.size() && !changed) {
-            Deliver(heard[h++], enter);
-            changed = anyUnheard && GameObject::ComponentChanges() != listedAt;
-        }
-        if (!changed) return;
-        u = static_cast<std::size_t>(std::upper_bound(unheard.begin(), unheard.end(), heard[h - 1]) - unheard.begin());
+    // Silent places stay so while no component comes or goes: only a handler that adds or removes
+    // one can give them a listener, and from its notice on every notice goes out. A place found
+    // silent on the way counts from then on; nobody would have heard it anyway.
+    std::size_t i = 0;
+    while (i < notices.size() && GameObject::ComponentChanges() == _changesAtList) {
+        const Contact contact = notices[i++];
+        if (!silent.BothSilent(ContactList::Earlier(contact), ContactList::Later(contact))) Deliver(contact, enter);
     }
-    while (h < heard.size() || u < unheard.size()) {
-        const bool heardFirst = u == unheard.size() || (h < heard.size() && heard[h] < unheard[u]);
-        Deliver(heardFirst ? heard[h++] : unheard[u++], enter);
-    }
+    while (i < notices.size()) Deliver(notices[i++], enter);
 }
 
 void PhysicsWorld::MoveBodies(float dt)
@@ -427,24 +417,11 @@ void PhysicsWorld::FindContacts()
                 contacts.Found(a, b);
         });
 
-    _enters.clear();
-    _exits.clear();
-    _unheardEnters.clear();
-    _unheardExits.clear();
-    // A contact between two places nobody hears is set aside, so the pass of notices reads nothing
-    // of it unless a handler gives it a listener first.
-    _changesAtList = GameObject::ComponentChanges();
-    const TriggerListeners::Marks silent = _listeners.SilentMarks(_changesAtList, places);
-    const auto list = [&silent](Contact c, std::vector<Contact>& heard, std::vector<Contact>& unheard) {
-        (silent.BothSilent(ContactList::Earlier(c), ContactList::Later(c)) ? unheard : heard).push_back(c);
-    };
-    _contacts.Update(
-        places, [&](Contact c) { list(c, _enters, _unheardEnters); },
-        [&](Contact old) {
-            // A contact whose collider is going away ends without a notice.
-            if (!_markedAtGather || (IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old))))
-                list(old, _exits, _unheardExits);
-        });
+    _contacts.Update(places);
+    // A contact whose collider is going away ends without a notice; only a collider whose object
+    // was marked at the gather can be.
+    if (_markedAtGather)
+        _contacts.KeepEnded([this](Contact old) { return IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old)); });
 }
 
 inline bool PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds)
@@ -480,7 +457,7 @@ Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestS
 
 inline void PhysicsWorld::Deliver(Contact contact, bool enter)
 {
-    // The step set aside those between two places known to have nobody to hear them.
+    // The pass went by those between two places known to have nobody to hear them.
     const std::uint32_t placeA = ContactList::Earlier(contact), placeB = ContactList::Later(contact);
     auto pairLive = [&] { return IsLive(placeA) && IsLive(placeB); };
     // Only an unregistered collider or an object marked for destruction ends the pair, so the

@@ -43,6 +43,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -127,9 +128,9 @@ private:
     void MoveWithTheOthersAbove(const GameObject& object);
     void FindContacts();
     void Deliver(Contact contact, bool enter);
-    // Delivers `heard` in order, and `unheard` merged in from the first notice whose handlers added or
-    // removed a component (GameObject::ComponentChanges moved since the step listed them).
-    void DeliverAll(const std::vector<Contact>& heard, const std::vector<Contact>& unheard, bool enter);
+    // Delivers `notices` in order, but for those between two places `silent` as long as no handler
+    // added or removed a component (GameObject::ComponentChanges moved since the step listed them).
+    void DeliverAll(std::span<const Contact> notices, const TriggerListeners::Marks& silent, bool enter);
     // What can end a listed pair: colliders unregistered and objects marked for destruction, so far.
     std::pair<std::uint64_t, std::uint64_t> Changes() const { return {_unregistrations, _world.DestroyMarks()}; }
     bool IsLive(std::uint32_t place) const;
@@ -179,13 +180,7 @@ private:
     std::vector<WorldShape> _wholeShapes;
     ContactList _contacts;
     TriggerListeners _listeners; // who hears each collider's notices, by place
-    // This step's notices in delivery order; the unheard ones are between two places nobody could
-    // hear when they were listed (at _changesAtList).
-    std::vector<Contact> _enters;
-    std::vector<Contact> _exits;
-    std::vector<Contact> _unheardEnters;
-    std::vector<Contact> _unheardExits;
-    std::uint64_t _changesAtList = 0;
+    std::uint64_t _changesAtList = 0; // GameObject::ComponentChanges() when this step's notices were listed
     StepStats _stats;
 };
 

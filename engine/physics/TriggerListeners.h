@@ -11,8 +11,8 @@
 // lists along with their colliders.
 //
 // Most notices have nobody to hear them. A place found with no listener on either side is marked
-// silent in a dense array of its own, read as the step lists its notices: one between two silent
-// places is set aside there, and nothing else of it is read.
+// silent in a dense array of its own, read as the step delivers its notices: one between two
+// silent places is passed over there, and nothing else of it is read.
 // The mark holds while no component was added to or removed from any object
 // (GameObject::ComponentChanges; a listener found out only ever makes a place quieter) and the
 // place keeps the body it was found with: the caller forgets the mark when that body may change.
@@ -50,7 +50,8 @@ public:
     void Forget(std::uint32_t place, Side side) { _sides[place][static_cast<std::size_t>(side)].version = 0; }
     // The places nobody can hear, as last found out, at `componentChanges` (GameObject::ComponentChanges()
     // now); a change of it forgets every place's mark. Covers the places below `placeCount`, and is
-    // good until the next MarkSilent, Renumber or Clear.
+    // good until the next Renumber or Clear: later marks of places below it show in it while the
+    // components' changes stand.
     class Marks {
     public:
         // Both at once, without a branch between: a pair of marks is as good as random.

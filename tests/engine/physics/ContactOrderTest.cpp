@@ -154,9 +154,9 @@ TEST(ContactList, ReportsWhatBeganAndEndedInDeliveryOrder)
             };
             list.BeginFinding();
             for (const auto& [a, b] : found) list.Found(a, b);
-            list.Update(
-                static_cast<std::uint32_t>(placed.size()), [&](ContactList::Key k) { began.push_back(ids(k)); },
-                [&](ContactList::Key k) { ended.push_back(ids(k)); });
+            list.Update(static_cast<std::uint32_t>(placed.size()));
+            for (const ContactList::Key k : list.Began()) began.push_back(ids(k));
+            for (const ContactList::Key k : list.Ended()) ended.push_back(ids(k));
             model = now;
             ASSERT_EQ(began, expectedBegan) << "step " << step;
             ASSERT_EQ(ended, expectedEnded) << "step " << step;
@@ -214,7 +214,7 @@ TEST(ContactList, LongListsMergeLikeShortOnes)
             for (std::uint32_t k = 0; k < 700; ++k) now.push_back(ContactList::KeyOf(k, 9000 + k));
         std::sort(old.begin(), old.end());
         std::sort(now.begin(), now.end());
-        std::vector<ContactList::Key> expectedBegan, expectedEnded, began, ended;
+        std::vector<ContactList::Key> expectedBegan, expectedEnded;
         std::set_difference(now.begin(), now.end(), old.begin(), old.end(), std::back_inserter(expectedBegan));
         std::set_difference(old.begin(), old.end(), now.begin(), now.end(), std::back_inserter(expectedEnded));
 
@@ -223,13 +223,12 @@ TEST(ContactList, LongListsMergeLikeShortOnes)
             list.BeginFinding();
             for (const ContactList::Key k : keys) list.Found(ContactList::Earlier(k), ContactList::Later(k));
         };
-        const auto noop = [](ContactList::Key) {};
         found(old);
-        list.Update(20000, noop, noop);
+        list.Update(20000);
         found(now);
-        list.Update(20000, [&](ContactList::Key k) { began.push_back(k); }, [&](ContactList::Key k) { ended.push_back(k); });
-        EXPECT_EQ(began, expectedBegan);
-        EXPECT_EQ(ended, expectedEnded);
+        list.Update(20000);
+        EXPECT_EQ(std::vector(list.Began().begin(), list.Began().end()), expectedBegan);
+        EXPECT_EQ(std::vector(list.Ended().begin(), list.Ended().end()), expectedEnded);
         ASSERT_EQ(list.Size(), now.size());
         for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(list.At(i), now[i]);
     }
