@@ -88,8 +88,9 @@ private:
     // widest narrow item that looks it up, so a narrow item finds every item it touches in the
     // cell of its own lowest corner alone, and meets each there once.
     // A block holds its entries' bounds side by side, so one lookup tests four entries at a time
-    // without a branch per entry, and beside them their round shapes, read once an entry's bounds
-    // touch (the radius is NaN for an entry that is not round): a lookup reads one run of lines.
+    // without a branch per entry, and beside them their round shapes, which a sphere's lookup
+    // tests with them (the radius is NaN for an entry that is not round): a lookup reads one run
+    // of lines.
     static constexpr std::uint32_t Lanes = 4;
     struct alignas(64) Block {
         float minX[Lanes], maxX[Lanes], minY[Lanes], maxY[Lanes], minZ[Lanes], maxZ[Lanes];
@@ -260,7 +261,6 @@ inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const Block& 
     // sphere's centre, then its squared distance against the reach.
     const __m128 radius = _mm_load_ps(b.radius);
     known = lanes & static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpord_ps(radius, radius)));
-    if (known == 0) return 0;
     const __m128 px = _mm_set1_ps(p.a.x), py = _mm_set1_ps(p.a.y), pz = _mm_set1_ps(p.a.z);
     const __m128 ax = _mm_load_ps(b.ax), ay = _mm_load_ps(b.ay), az = _mm_load_ps(b.az);
     const __m128 abX = _mm_load_ps(b.abX), abY = _mm_load_ps(b.abY), abZ = _mm_load_ps(b.abZ);
@@ -293,17 +293,31 @@ inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const Block& 
 template <class Visit>
 void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit)
 {
+    // Eight blocks' touch bits and exact answers go into one word each before any entry is met:
+    // whether a block touches anything is data, a branch the predictor cannot learn.
+    constexpr std::ptrdiff_t Run = 8;
     const Box& box = item.box;
-    for (const Block* block = from; block != to; ++block) {
-        std::uint32_t mask = TouchMask(box, *block);
-        if (mask == 0) continue;
-        std::uint32_t known = 0;
-        const std::uint32_t overlap = item.point ? OverlapMask(*item.round, *block, mask, known) : 0;
-        for (; mask != 0; mask &= mask - 1) {
-            const auto lane = static_cast<std::uint32_t>(__builtin_ctz(mask));
-            const std::uint32_t bit = 1u << lane;
-            visit(block->item[lane], block->id[lane], !(known & bit) ? Exact::Unknown : (overlap & bit) ? Exact::Overlap : Exact::Apart);
+    while (from != to) {
+        const Block* const end = to - from > Run ? from + Run : to;
+        std::uint32_t touch = 0, known = 0, overlap = 0;
+        for (const Block* block = from; block != end; ++block) {
+            const auto shift = static_cast<std::uint32_t>(block - from) * Lanes;
+            const std::uint32_t mask = TouchMask(box, *block);
+            touch |= mask << shift;
+            if (item.point) {
+                std::uint32_t k = 0;
+                overlap |= OverlapMask(*item.round, *block, mask, k) << shift;
+                known |= k << shift;
+            }
         }
+        for (; touch != 0; touch &= touch - 1) {
+            const auto bit = static_cast<std::uint32_t>(__builtin_ctz(touch));
+            const Block& block = from[bit / Lanes];
+            const std::uint32_t lane = bit % Lanes;
+            const std::uint32_t one = 1u << bit;
+            visit(block.item[lane], block.id[lane], !(known & one) ? Exact::Unknown : (overlap & one) ? Exact::Overlap : Exact::Apart);
+        }
+        from = end;
     }
 }
 

@@ -274,3 +274,43 @@ TEST(SpatialGrid, FarCoordinatesDoNotOverflowTheCells)
 }
 
 } // namespace
+
+// One cell crowded with entries, so its blocks run past what a lookup gathers at once: a sphere
+// looking it up meets its entries in the order they were added, each with its own exact answer.
+TEST(SpatialGrid, ACrowdedCellIsMetInOrderWithEachEntrysAnswer)
+{
+    for (const std::uint32_t crowd : {1u, 31u, 32u, 33u, 40u, 70u}) {
+        SCOPED_TRACE(crowd);
+        // Entry i: on the query (overlap), beside it with the bounds touching (apart), or above
+        // it (not met at all).
+        std::vector<RoundShape> rounds;
+        for (std::uint32_t i = 0; i < crowd; ++i) {
+            const float off = i % 3 == 1 ? 0.17f : 0.0f;
+            rounds.push_back({{0.5f + off, i % 3 == 2 ? 10.0f : 0.0f, 0.5f + off}, Vector3::Zero(), 0, 0.1f});
+        }
+        const RoundShape query{{0.5f, 0, 0.5f}, Vector3::Zero(), 0, 0.1f};
+        const RoundShape far{{50, 0, 50}, Vector3::Zero(), 0, 0.1f};
+        const auto boundsOf = [](const RoundShape& r) { return Bounds{r.a, {r.radius, r.radius, r.radius}}; };
+        SpatialGrid grid;
+        grid.Begin(1.0f);
+        for (std::uint32_t i = 0; i < crowd; ++i) grid.Add(i, boundsOf(rounds[i]), 1, &rounds[i]);
+        // The lookers outnumber the crowd, so the crowd is the group put into cells.
+        grid.Add(1000, boundsOf(query), 0, &query);
+        for (std::uint32_t i = 0; i < crowd; ++i) grid.Add(2000 + i, boundsOf(far), 0, &far);
+        grid.Build();
+
+        std::vector<std::uint32_t> met;
+        std::size_t wrong = 0;
+        grid.ForEachPair([](std::uint32_t a, std::uint32_t b) { return a != b; },
+                         [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
+                             EXPECT_EQ(a, 1000u);
+                             met.push_back(b);
+                             wrong += exact != (b % 3 == 0 ? SpatialGrid::Exact::Overlap : SpatialGrid::Exact::Apart) ? 1 : 0;
+                         });
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < crowd; ++i)
+            if (i % 3 != 2) expected.push_back(i);
+        EXPECT_EQ(met, expected);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
