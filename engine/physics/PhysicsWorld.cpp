@@ -229,16 +229,19 @@ void PhysicsWorld::Step(FramePhase phase)
     _delivering = false;
 }
 
-void PhysicsWorld::DeliverAll(std::span<const Contact> notices, const TriggerListeners::Marks& silent, bool enter)
+void PhysicsWorld::DeliverAll(std::span<const Contact> notices, TriggerListeners::Marks silent, bool enter)
 {
     // Silent places stay so while no component comes or goes: only a handler that adds or removes
     // one can give them a listener, and from its notice on every notice goes out. A place found
     // silent on the way counts from then on; nobody would have heard it anyway.
     std::size_t i = 0;
-    while (i < notices.size() && GameObject::ComponentChanges() == _changesAtList) {
-        const Contact contact = notices[i++];
-        if (!silent.BothSilent(ContactList::Earlier(contact), ContactList::Later(contact))) Deliver(contact, enter);
-    }
+    if (GameObject::ComponentChanges() == _changesAtList)
+        while (i < notices.size()) {
+            const Contact contact = notices[i++];
+            if (silent.BothSilent(ContactList::Earlier(contact), ContactList::Later(contact))) continue;
+            Deliver(contact, enter);
+            if (GameObject::ComponentChanges() != _changesAtList) break;
+        }
     while (i < notices.size()) Deliver(notices[i++], enter);
 }
 

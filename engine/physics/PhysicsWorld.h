@@ -130,7 +130,7 @@ private:
     void Deliver(Contact contact, bool enter);
     // Delivers `notices` in order, but for those between two places `silent` as long as no handler
     // added or removed a component (GameObject::ComponentChanges moved since the step listed them).
-    void DeliverAll(std::span<const Contact> notices, const TriggerListeners::Marks& silent, bool enter);
+    void DeliverAll(std::span<const Contact> notices, TriggerListeners::Marks silent, bool enter);
     // What can end a listed pair: colliders unregistered and objects marked for destruction, so far.
     std::pair<std::uint64_t, std::uint64_t> Changes() const { return {_unregistrations, _world.DestroyMarks()}; }
     bool IsLive(std::uint32_t place) const;
