@@ -8,9 +8,10 @@
 // order (a crowd looking up the few it meets, in registration order, finds them so) nothing is
 // sorted, otherwise a counting sort by the earlier place puts them in order. One merge against
 // the previous step's array then yields the pairs that began and those that ended, each already
-// in delivery order, kept where the merge wrote them for the step's notices to walk. When colliders leave the registration order, the places of the rest close up
-// and `Renumber` moves the kept pairs along; that keeps their order. Buffers are kept: a steady
-// contact count allocates nothing.
+// in delivery order, kept where the merge wrote them for the step's notices to walk. When
+// colliders leave the registration order, the places of the rest close up and `Renumber` moves
+// the kept pairs along; that keeps their order. Buffers are kept: a steady contact count
+// allocates nothing.
 
 #include "engine/physics/ScratchBuffer.h"
 
