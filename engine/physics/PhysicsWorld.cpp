@@ -393,7 +393,7 @@ void PhysicsWorld::FindContacts()
         Bounds bounds;
         if (!Gather(*r.collider, r.kind, shape, bounds)) continue; // a broken transform touches nothing
         _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)),
-                  shape.kind == ShapeKind::Box ? nullptr : &shape);
+                  shape.kind == ShapeKind::Box ? nullptr : &shape, shape.kind == ShapeKind::Sphere);
         placeBody[p] = r.body;
         taking += 1;
     }

@@ -41,6 +41,9 @@ void SpatialGrid::Begin(float cellSize)
 {
     _fixedCell = std::isfinite(cellSize) && cellSize > 0 ? std::max(cellSize, MinCell) : 0.0f;
     _added.clear();
+    _intake.fill({});
+    _runGroup = MaxGroups;
+    _inRuns = true;
     _widthSum = 0;
     _spanMinX = _spanMinZ = std::numeric_limits<float>::max();
     _spanMaxX = _spanMaxZ = std::numeric_limits<float>::lowest();
@@ -60,31 +63,48 @@ float SpatialGrid::ChooseCellSize() const
     return static_cast<float>(std::min(cell, 1e30));
 }
 
+void SpatialGrid::StartRun(std::uint32_t group)
+{
+    if (_intake[group].count > 0) _inRuns = false; // back after another group
+    _runGroup = group;
+    _groupBegin[group] = static_cast<std::uint32_t>(_added.size());
+}
+
 void SpatialGrid::Build()
 {
     _cell = ChooseCellSize();
     _build += 1;
     _query = 0;
-    // Items by group, each group in the order of Add.
-    _groupStart.fill(0);
-    for (const Item& item : _added) _groupStart[item.group + 1] += 1;
     _groupsUsed.clear();
-    for (std::uint32_t g = 0; g < MaxGroups; ++g) {
-        if (_groupStart[g + 1] > 0) _groupsUsed.push_back(g);
-        _groupStart[g + 1] += _groupStart[g];
+    for (std::uint32_t g = 0; g < MaxGroups; ++g)
+        if (_intake[g].count > 0) _groupsUsed.push_back(g);
+    if (_inRuns) {
+        // Most steps add a crowd or two group by group: no item need move, and the lists trade
+        // buffers, so nothing is copied.
+        _items.swap(_added);
+        for (const std::uint32_t g : _groupsUsed) _groupEnd[g] = _groupBegin[g] + _intake[g].count;
+    } else {
+        std::uint32_t next = 0;
+        for (const std::uint32_t g : _groupsUsed) {
+            _groupBegin[g] = _groupEnd[g] = next;
+            next += _intake[g].count;
+        }
+        ResizeScratch(_items, _added.size());
+        for (const Item& added : _added) _items[_groupEnd[added.group]++] = added;
     }
-    ResizeScratch(_items, _added.size());
-    std::array<std::uint32_t, MaxGroups> next;
-    std::copy(_groupStart.begin(), _groupStart.end() - 1, next.begin());
-    for (const std::uint32_t g : _groupsUsed) _shapes[g] = {};
-    for (const Item& added : _added) {
-        Item& item = _items[next[added.group]++];
-        item = added;
-        item.narrow = Narrow(item.box);
-        if (item.narrow) {
-            GroupShape& shape = _shapes[item.group];
-            shape.narrowX = std::max(shape.narrowX, item.box.maxX - item.box.minX);
-            shape.narrowZ = std::max(shape.narrowZ, item.box.maxZ - item.box.minZ);
+    for (const std::uint32_t g : _groupsUsed) {
+        const GroupIntake& intake = _intake[g];
+        GroupShape& shape = _shapes[g];
+        if (std::max(intake.widestX, intake.widestZ) <= _cell) {
+            shape = {intake.widestX, intake.widestZ}; // every item narrow
+            continue;
+        }
+        shape = {};
+        for (std::uint32_t i = GroupBegin(g); i < GroupEnd(g); ++i) {
+            const Box& b = _items[i].box;
+            if (!Narrow(b)) continue;
+            shape.narrowX = std::max(shape.narrowX, b.maxX - b.minX);
+            shape.narrowZ = std::max(shape.narrowZ, b.maxZ - b.minZ);
         }
     }
 }

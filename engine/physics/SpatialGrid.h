@@ -47,8 +47,12 @@ public:
     void Begin(float cellSize);
     // Adds an item by caller id with finite world bounds, in `group` (below MaxGroups). `round`,
     // when given, is the item's exact shape; it must stay in place until the last ForEachPair.
+    // `point`: the round shape's segment is a point (a sphere), said by a caller that knows it.
     void Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group = 0, const RoundShape* round = nullptr);
-    // Orders the items by group; call once after the last Add and before ForEachPair.
+    void Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group, const RoundShape* round, bool point);
+    // Orders the items by group; call once after the last Add and before ForEachPair. Items that
+    // came group by group (each group's in one unbroken run, in any order of groups) stay where
+    // Add put them.
     void Build();
 
     // What the grid found of a pair's exact shapes. Where one item is round with a point for its
@@ -78,7 +82,6 @@ private:
         Box box;
         std::uint32_t id;
         std::uint16_t group;
-        bool narrow; // no wider than a cell: set by Build
         bool point;  // round, its segment a point (a sphere): tested exactly against round entries
         const RoundShape* round;
     };
@@ -139,6 +142,11 @@ private:
     struct GroupShape {
         float narrowX = 0, narrowZ = 0; // the widest of its narrow items (no wider than a cell)
     };
+    // What Add saw of a group's items.
+    struct GroupIntake {
+        std::uint32_t count = 0;
+        float widestX = 0, widestZ = 0; // of all its items
+    };
 
     static bool Touch(const Box& a, const Box& b)
     {
@@ -148,10 +156,13 @@ private:
     static std::int32_t CellOf(float v, float invCell);
     static Span SpanOf(const Box& box, float invCell);
     float ChooseCellSize() const;
+    // No wider than a cell: looks up the one cell of its lowest corner.
     bool Narrow(const Box& b) const { return b.maxX - b.minX <= _cell && b.maxZ - b.minZ <= _cell; }
-    std::uint32_t GroupBegin(std::uint32_t g) const { return _groupStart[g]; }
-    std::uint32_t GroupEnd(std::uint32_t g) const { return _groupStart[g + 1]; }
-    std::uint32_t GroupSize(std::uint32_t g) const { return _groupStart[g + 1] - _groupStart[g]; }
+    std::uint32_t GroupBegin(std::uint32_t g) const { return _groupBegin[g]; }
+    std::uint32_t GroupEnd(std::uint32_t g) const { return _groupEnd[g]; }
+    std::uint32_t GroupSize(std::uint32_t g) const { return _groupEnd[g] - _groupBegin[g]; }
+    // Add met an item of another group than the one before.
+    void StartRun(std::uint32_t group);
     // Group `g` is looked up by the items of `query`: its cells widen for them.
     void LookedUpBy(std::uint32_t g, std::uint32_t query);
     // Puts group `g` into its cells, once per build.
@@ -191,10 +202,13 @@ private:
     float _fixedCell = 0; // 0: chosen at Build
     float _cell = 1;
     std::vector<Item> _added;  // in the order of Add
-    std::vector<Item> _items;  // by group, then in the order of Add
-    std::array<std::uint32_t, MaxGroups + 1> _groupStart{};
+    std::vector<Item> _items;  // group by group, each in the order of Add; _added's own buffer when that was so
+    std::array<std::uint32_t, MaxGroups> _groupBegin{}, _groupEnd{}; // a group's items in _items
     std::array<GroupShape, MaxGroups> _shapes{};
+    std::array<GroupIntake, MaxGroups> _intake{};
     std::vector<std::uint32_t> _groupsUsed; // the groups with items, ascending
+    std::uint32_t _runGroup = MaxGroups; // the group of the last item added
+    bool _inRuns = true;                 // so far each group's items came in one unbroken run
     // What Add saw, for the cell choice: the summed widths and the extent on the ground.
     double _widthSum = 0;
     float _spanMinX = 0, _spanMaxX = 0, _spanMinZ = 0, _spanMaxZ = 0; // inverted while nothing is added
@@ -205,16 +219,27 @@ private:
 
 inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group, const RoundShape* round)
 {
+    Add(id, bounds, group, round, round && round->ab.x == 0 && round->ab.y == 0 && round->ab.z == 0);
+}
+
+inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32_t group, const RoundShape* round, bool point)
+{
     assert(group < MaxGroups && "SpatialGrid::Add: the group must be below MaxGroups");
+    assert((!point || (round && round->ab == Vector3::Zero())) && "SpatialGrid::Add: a point's round shape has no segment");
+    group = std::min(group, MaxGroups - 1);
     const Vector3 min = bounds.Min(), max = bounds.Max();
     _spanMinX = std::min(_spanMinX, min.x);
     _spanMaxX = std::max(_spanMaxX, max.x);
     _spanMinZ = std::min(_spanMinZ, min.z);
     _spanMaxZ = std::max(_spanMaxZ, max.z);
-    _widthSum += std::max(max.x - min.x, max.z - min.z);
-    const bool point = round && round->ab.x == 0 && round->ab.y == 0 && round->ab.z == 0;
-    _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id,
-                      static_cast<std::uint16_t>(std::min(group, MaxGroups - 1)), false, point, round});
+    const float wideX = max.x - min.x, wideZ = max.z - min.z;
+    _widthSum += std::max(wideX, wideZ);
+    if (group != _runGroup) StartRun(group);
+    GroupIntake& intake = _intake[group];
+    intake.count += 1;
+    intake.widestX = std::max(intake.widestX, wideX);
+    intake.widestZ = std::max(intake.widestZ, wideZ);
+    _added.push_back({{min.x, max.x, min.y, max.y, min.z, max.z}, id, static_cast<std::uint16_t>(group), point, round});
 }
 
 inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
@@ -358,7 +383,7 @@ std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
     const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
     EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
         const Item& a = _items[i];
-        if (a.narrow) {
+        if (Narrow(a.box)) {
             // Each pair from its earlier item.
             EachTouchingCorner(table, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
                 if (item > i) found(a.id, id, exact);
@@ -400,7 +425,7 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
         for (const std::uint32_t big : cells.large)
             if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown);
         if (!anyCells) continue;
-        if (a.narrow) {
+        if (Narrow(a.box)) {
             EachTouchingCorner(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact) { found(a.id, id, exact); });
             continue;
         }

@@ -163,6 +163,65 @@ TEST(SpatialGrid, ACrowdAgainstAFewFindsEveryPairOnce)
     }
 }
 
+// The same items added in another order of groups: group by group (lowest or highest group
+// first), or with the groups mixed or one coming back after another. One grid serves every order
+// in turn, so a build that left the items where they came and one that moved them follow each
+// other. Each group has narrow items of several widths; the second, which meets itself and looks
+// up the third, wide ones too, so the reach of its narrow items must come from them alone.
+TEST(SpatialGrid, ItemsInAnyOrderOfGroupsMakeTheSamePairs)
+{
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> pos(-8, 8), height(-1, 1), small(0.05f, 0.45f), mixed(0.05f, 1.5f);
+    std::vector<Bounds> items;
+    std::vector<std::uint32_t> groupOf;
+    const auto add = [&](int count, std::uint32_t group, std::uniform_real_distribution<float>& half) {
+        for (int i = 0; i < count; ++i) {
+            items.push_back({{pos(rng), height(rng), pos(rng)}, {half(rng), 0.5f, half(rng)}});
+            groupOf.push_back(group);
+        }
+    };
+    add(700, 0, small);
+    add(400, 1, mixed);
+    add(100, 2, small);
+    const auto meets = [](std::uint32_t a, std::uint32_t b) { return a != b || a == 1; };
+    std::set<Pair> expected;
+    for (std::uint32_t i = 0; i < items.size(); ++i)
+        for (std::uint32_t j = i + 1; j < items.size(); ++j) {
+            const std::uint32_t gi = std::min(groupOf[i], groupOf[j]), gj = std::max(groupOf[i], groupOf[j]);
+            if (meets(gi, gj) && items[i].Intersects(items[j])) expected.insert({i, j});
+        }
+    ASSERT_GT(expected.size(), 500u);
+
+    std::vector<std::uint32_t> lowestFirst(items.size());
+    for (std::uint32_t i = 0; i < items.size(); ++i) lowestFirst[i] = i;
+    std::vector<std::uint32_t> highestFirst = lowestFirst;
+    std::stable_sort(highestFirst.begin(), highestFirst.end(), [&](std::uint32_t a, std::uint32_t b) { return groupOf[a] > groupOf[b]; });
+    std::vector<std::uint32_t> mixedUp = lowestFirst;
+    std::shuffle(mixedUp.begin(), mixedUp.end(), rng);
+    std::vector<std::uint32_t> comesBack = highestFirst; // 2, 1, 0, then half of 2 again at the end
+    std::stable_partition(comesBack.begin(), comesBack.end(), [&](std::uint32_t i) { return groupOf[i] != 2 || i % 2 == 0; });
+    const struct {
+        const char* name;
+        const std::vector<std::uint32_t>& order;
+    } orders[] = {
+        {"group by group, lowest first", lowestFirst},
+        {"group by group, highest first", highestFirst},
+        {"groups mixed", mixedUp},
+        {"a group back after the others", comesBack},
+        {"group by group again after a mixed build", highestFirst},
+    };
+    SpatialGrid grid;
+    for (const float cell : {0.0f, 1.0f})
+        for (const auto& order : orders) {
+            SCOPED_TRACE(testing::Message() << order.name << ", cell " << cell);
+            grid.Begin(cell);
+            for (const std::uint32_t i : order.order) grid.Add(i, items[i], groupOf[i]);
+            grid.Build();
+            EXPECT_EQ(grid.ItemCount(), items.size());
+            ExpectPairs(grid, meets, expected);
+        }
+}
+
 // Spheres looking up round items (spheres, capsules lying every way, capsules shrunk to a point)
 // and boxes: where the grid tests a pair's shapes itself, its answer is ShapesOverlap's, also for
 // pairs whose surfaces all but touch; boxes and queries that are not spheres are left to the caller.
