@@ -14,8 +14,7 @@ constexpr float MinCell = 1e-3f;
 
 } // namespace
 
-void SpatialGrid::SetLane(Block& block, std::uint32_t lane, const Box& b, std::uint32_t item, std::uint32_t id,
-                          const RoundShape* round)
+void grid_lanes::SetLane(Block& block, std::uint32_t lane, const Box& b, std::uint32_t item, std::uint32_t id, const RoundShape* round)
 {
     block.minX[lane] = b.minX;
     block.maxX[lane] = b.maxX;
@@ -213,7 +212,7 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
         eachCell(item.box, [&](std::size_t c) {
             const std::uint32_t at = cells.filled[c]++;
             const std::size_t k = cells.cellStart[c] + at / Lanes;
-            SetLane(cells.blocks[k], at % Lanes, item.box, i, item.id, item.round);
+            grid_lanes::SetLane(cells.blocks[k], at % Lanes, item.box, i, item.id, item.round);
         });
     }
     // The rest of each cell's last block: bounds inside out, which touch nothing.
@@ -222,7 +221,7 @@ SpatialGrid::Cells& SpatialGrid::Fill(std::uint32_t g)
     for (std::size_t c = 0; c < cellCount; ++c)
         for (std::uint32_t at = cells.filled[c]; at % Lanes != 0; ++at) {
             const std::size_t k = cells.cellStart[c] + at / Lanes;
-            SetLane(cells.blocks[k], at % Lanes, nothing, 0, 0, nullptr);
+            grid_lanes::SetLane(cells.blocks[k], at % Lanes, nothing, 0, 0, nullptr);
         }
     return cells;
 }

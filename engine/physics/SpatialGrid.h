@@ -36,6 +36,41 @@
 
 namespace engine {
 
+// A cell's entries four at a time, and the tests of one item against all four without a branch
+// per entry. The SSE2 forms are the ones the grid uses where it has them; the scalar forms give
+// the same bits and stand in elsewhere.
+namespace grid_lanes {
+
+constexpr std::uint32_t Lanes = 4;
+
+struct Box {
+    float minX, maxX, minY, maxY, minZ, maxZ;
+};
+
+// A block holds its entries' bounds side by side, so one lookup tests four entries at a time, and
+// beside them their round shapes, which a sphere's lookup tests with them (the radius is NaN for
+// an entry that is not round): a lookup reads one run of lines.
+struct alignas(64) Block {
+    float minX[Lanes], maxX[Lanes], minY[Lanes], maxY[Lanes], minZ[Lanes], maxZ[Lanes];
+    float ax[Lanes], ay[Lanes], az[Lanes], abX[Lanes], abY[Lanes], abZ[Lanes], abSqrLength[Lanes], radius[Lanes];
+    std::uint32_t item[Lanes]; // index in the group-ordered items
+    std::uint32_t id[Lanes];   // the item's caller id, read with the bounds rather than through the item
+};
+
+// Puts an entry (or, with an inside-out box, nothing) at `lane` of a block; no `round`: not round.
+void SetLane(Block& block, std::uint32_t lane, const Box& box, std::uint32_t item, std::uint32_t id, const RoundShape* round);
+
+// Which of a block's entries touch `box`: bit k for entry k.
+inline std::uint32_t TouchMask(const Box& box, const Block& block);
+inline std::uint32_t TouchMaskScalar(const Box& box, const Block& block);
+// Of the entries in `lanes`, which are round and which of those overlap the sphere `point`: bits
+// of the round ones in `known`, of the overlapping ones in the result. The sphere against a
+// capsule as ShapesOverlap tests it, to the bit (a sphere is a capsule whose segment is a point).
+inline std::uint32_t OverlapMask(const RoundShape& point, const Block& block, std::uint32_t lanes, std::uint32_t& known);
+inline std::uint32_t OverlapMaskScalar(const RoundShape& point, const Block& block, std::uint32_t lanes, std::uint32_t& known);
+
+} // namespace grid_lanes
+
 class SpatialGrid {
 public:
     static constexpr std::uint32_t MaxGroups = 128; // groups are 0 .. MaxGroups - 1
@@ -75,9 +110,9 @@ public:
     float CellSize() const { return _cell; } // the edge chosen by the last build
 
 private:
-    struct Box {
-        float minX, maxX, minY, maxY, minZ, maxZ;
-    };
+    using Box = grid_lanes::Box;
+    using Block = grid_lanes::Block;
+    static constexpr std::uint32_t Lanes = grid_lanes::Lanes;
     struct Item {
         Box box;
         std::uint32_t id;
@@ -90,17 +125,6 @@ private:
     // that touch nothing. Each item covers the cells of its box widened towards -x and -z by the
     // widest narrow item that looks it up, so a narrow item finds every item it touches in the
     // cell of its own lowest corner alone, and meets each there once.
-    // A block holds its entries' bounds side by side, so one lookup tests four entries at a time
-    // without a branch per entry, and beside them their round shapes, which a sphere's lookup
-    // tests with them (the radius is NaN for an entry that is not round): a lookup reads one run
-    // of lines.
-    static constexpr std::uint32_t Lanes = 4;
-    struct alignas(64) Block {
-        float minX[Lanes], maxX[Lanes], minY[Lanes], maxY[Lanes], minZ[Lanes], maxZ[Lanes];
-        float ax[Lanes], ay[Lanes], az[Lanes], abX[Lanes], abY[Lanes], abZ[Lanes], abSqrLength[Lanes], radius[Lanes];
-        std::uint32_t item[Lanes]; // index in the group-ordered items
-        std::uint32_t id[Lanes];   // the item's caller id, read with the bounds rather than through the item
-    };
     struct Cells {
         std::uint64_t build = 0;      // the build these cells belong to; older ones are stale
         std::uint64_t reachBuild = 0; // the build of the widening below
@@ -167,14 +191,6 @@ private:
     void LookedUpBy(std::uint32_t g, std::uint32_t query);
     // Puts group `g` into its cells, once per build.
     Cells& Fill(std::uint32_t g);
-    // Which of a block's entries touch `box`: bit k for entry k.
-    static std::uint32_t TouchMask(const Box& box, const Block& block);
-    // Of the entries in `lanes`, which are round and which of those overlap the sphere `point`:
-    // bits of the round ones in `known`, of the overlapping ones in the result.
-    static std::uint32_t OverlapMask(const RoundShape& point, const Block& block, std::uint32_t lanes, std::uint32_t& known);
-    // Puts an entry (or, with an inside-out box, nothing) at `lane` of a block.
-    static void SetLane(Block& block, std::uint32_t lane, const Box& box, std::uint32_t item, std::uint32_t id,
-                        const RoundShape* round);
     // visit(item, id, exact) for each entry of the blocks [from, to) that touches `item`, in order.
     template <class Visit>
     static void EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit);
@@ -256,10 +272,37 @@ inline std::int32_t SpatialGrid::CellOf(float v, float invCell)
     return static_cast<float>(i) > c ? i - 1 : i;
 }
 
-inline std::uint32_t SpatialGrid::TouchMask(const Box& a, const Block& b)
+namespace grid_lanes {
+
+inline std::uint32_t TouchMaskScalar(const Box& a, const Block& b)
+{
+    std::uint32_t mask = 0;
+    for (std::uint32_t k = 0; k < Lanes; ++k) {
+        const bool touch = (a.minX <= b.maxX[k]) & (b.minX[k] <= a.maxX) & (a.minZ <= b.maxZ[k]) & (b.minZ[k] <= a.maxZ) &
+                           (a.minY <= b.maxY[k]) & (b.minY[k] <= a.maxY);
+        mask |= static_cast<std::uint32_t>(touch) << k;
+    }
+    return mask;
+}
+
+inline std::uint32_t OverlapMaskScalar(const RoundShape& p, const Block& b, std::uint32_t lanes, std::uint32_t& known)
+{
+    known = 0;
+    std::uint32_t overlap = 0;
+    for (std::uint32_t k = 0; k < Lanes; ++k) {
+        if (!((lanes >> k) & 1u) || b.radius[k] != b.radius[k]) continue;
+        known |= 1u << k;
+        const Vector3 a{b.ax[k], b.ay[k], b.az[k]}, ab{b.abX[k], b.abY[k], b.abZ[k]};
+        const float reach = p.radius + b.radius[k];
+        if ((ClosestPointAlong(p.a, a, ab, b.abSqrLength[k]) - p.a).SqrLength() <= reach * reach) overlap |= 1u << k;
+    }
+    return overlap;
+}
+
+inline std::uint32_t TouchMask(const Box& a, const Block& b)
 {
 #if defined(__SSE2__)
-    // The same comparisons as Touch, four entries at once.
+    // The same comparisons as the scalar form, four entries at once.
     __m128 m = _mm_cmple_ps(_mm_set1_ps(a.minX), _mm_load_ps(b.maxX));
     m = _mm_and_ps(m, _mm_cmple_ps(_mm_load_ps(b.minX), _mm_set1_ps(a.maxX)));
     m = _mm_and_ps(m, _mm_cmple_ps(_mm_set1_ps(a.minZ), _mm_load_ps(b.maxZ)));
@@ -268,22 +311,15 @@ inline std::uint32_t SpatialGrid::TouchMask(const Box& a, const Block& b)
     m = _mm_and_ps(m, _mm_cmple_ps(_mm_load_ps(b.minY), _mm_set1_ps(a.maxY)));
     return static_cast<std::uint32_t>(_mm_movemask_ps(m));
 #else
-    std::uint32_t mask = 0;
-    for (std::uint32_t k = 0; k < Lanes; ++k) {
-        const bool touch = (a.minX <= b.maxX[k]) & (b.minX[k] <= a.maxX) & (a.minZ <= b.maxZ[k]) & (b.minZ[k] <= a.maxZ) &
-                           (a.minY <= b.maxY[k]) & (b.minY[k] <= a.maxY);
-        mask |= static_cast<std::uint32_t>(touch) << k;
-    }
-    return mask;
+    return TouchMaskScalar(a, b);
 #endif
 }
 
-inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const Block& b, std::uint32_t lanes, std::uint32_t& known)
+inline std::uint32_t OverlapMask(const RoundShape& p, const Block& b, std::uint32_t lanes, std::uint32_t& known)
 {
 #if defined(__SSE2__)
-    // ShapesOverlap's sphere against a capsule, lane by lane in the same order of operations (a
-    // sphere is a capsule whose segment is a point): the closest point of the segment to the
-    // sphere's centre, then its squared distance against the reach.
+    // Lane by lane in the scalar form's order of operations: the closest point of the segment to
+    // the sphere's centre, then its squared distance against the reach.
     const __m128 radius = _mm_load_ps(b.radius);
     known = lanes & static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmpord_ps(radius, radius)));
     const __m128 px = _mm_set1_ps(p.a.x), py = _mm_set1_ps(p.a.y), pz = _mm_set1_ps(p.a.z);
@@ -302,18 +338,11 @@ inline std::uint32_t SpatialGrid::OverlapMask(const RoundShape& p, const Block& 
     const __m128 reach = _mm_add_ps(_mm_set1_ps(p.radius), radius);
     return known & static_cast<std::uint32_t>(_mm_movemask_ps(_mm_cmple_ps(sqrDistance, _mm_mul_ps(reach, reach))));
 #else
-    known = 0;
-    std::uint32_t overlap = 0;
-    for (std::uint32_t k = 0; k < Lanes; ++k) {
-        if (!((lanes >> k) & 1u) || b.radius[k] != b.radius[k]) continue;
-        known |= 1u << k;
-        const Vector3 a{b.ax[k], b.ay[k], b.az[k]}, ab{b.abX[k], b.abY[k], b.abZ[k]};
-        const float reach = p.radius + b.radius[k];
-        if ((ClosestPointAlong(p.a, a, ab, b.abSqrLength[k]) - p.a).SqrLength() <= reach * reach) overlap |= 1u << k;
-    }
-    return overlap;
+    return OverlapMaskScalar(p, b, lanes, known);
 #endif
 }
+
+} // namespace grid_lanes
 
 template <class Visit>
 void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit)
@@ -327,11 +356,11 @@ void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item&
         std::uint32_t touch = 0, known = 0, overlap = 0;
         for (const Block* block = from; block != end; ++block) {
             const auto shift = static_cast<std::uint32_t>(block - from) * Lanes;
-            const std::uint32_t mask = TouchMask(box, *block);
+            const std::uint32_t mask = grid_lanes::TouchMask(box, *block);
             touch |= mask << shift;
             if (item.point) {
                 std::uint32_t k = 0;
-                overlap |= OverlapMask(*item.round, *block, mask, k) << shift;
+                overlap |= grid_lanes::OverlapMask(*item.round, *block, mask, k) << shift;
                 known |= k << shift;
             }
         }

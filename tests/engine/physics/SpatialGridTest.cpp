@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <utility>
@@ -371,5 +372,94 @@ TEST(SpatialGrid, ACrowdedCellIsMetInOrderWithEachEntrysAnswer)
             if (i % 3 != 2) expected.push_back(i);
         EXPECT_EQ(met, expected);
         EXPECT_EQ(wrong, 0u);
+    }
+}
+
+namespace {
+
+using grid_lanes::Block;
+using grid_lanes::Box;
+
+struct LaneEntry {
+    Box box;
+    bool round;
+    RoundShape shape;
+};
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+const Box Nothing{Inf, -Inf, Inf, -Inf, Inf, -Inf}; // what fills up a cell's last block
+
+RoundShape Sphere(Vector3 at, float radius) { return {at, Vector3::Zero(), 0, radius}; }
+Box BoxOf(const RoundShape& s)
+{
+    return {s.a.x - s.radius, s.a.x + s.radius, s.a.y - s.radius, s.a.y + s.radius, s.a.z - s.radius, s.a.z + s.radius};
+}
+LaneEntry RoundEntry(const RoundShape& s) { return {BoxOf(s), true, s}; }
+
+struct LaneCase {
+    const char* name;
+    Box query;
+    LaneEntry entries[grid_lanes::Lanes];
+    std::uint32_t lanes; // asked of the exact test
+    std::uint32_t touch, known, overlap;
+};
+
+} // namespace
+
+// The scalar masks, which builds without SSE2 use, give the bits the SSE2 ones give, on the edges
+// where they could part: faces that meet exactly, zeros of either sign, an entry that is not
+// round, a reach met exactly and a segment too short to divide by.
+TEST(SpatialGridLanes, ScalarAndSse2MasksGiveTheSameBits)
+{
+    const RoundShape query = Sphere({0, 0, 0}, 0.5f);
+    const LaneEntry far = RoundEntry(Sphere({5, 0, 0}, 0.5f));
+    const LaneEntry nothing{Nothing, false, {}};
+    const LaneCase cases[] = {
+        {"one overlapping, one beside, bounds touching but shapes apart, nothing",
+         BoxOf(query),
+         {RoundEntry(Sphere({0.8f, 0, 0}, 0.4f)), far, RoundEntry(Sphere({0.6f, 0, 0.6f}, 0.3f)), nothing},
+         0b0101, 0b0101, 0b0101, 0b0001},
+        {"faces meeting exactly, above and below, and apart by a hair in height",
+         {0, 1, 0, 1, 0, 1},
+         {{{1, 2, 0, 1, 0, 1}, false, {}}, {{-1, 0, 0, 1, -1, 0}, false, {}}, {{0, 1, 1.0000001f, 2, 0, 1}, false, {}}, nothing},
+         0b0011, 0b0011, 0, 0},
+        {"-0 against +0 on every face",
+         {-1, -0.0f, -1, -0.0f, -1, -0.0f},
+         {{{0.0f, 1, 0.0f, 1, 0.0f, 1}, false, {}}, {{-0.0f, 1, -0.0f, 1, -0.0f, 1}, false, {}}, far, nothing},
+         0b0011, 0b0011, 0, 0},
+        {"an entry that is not round is left to the caller",
+         BoxOf(query),
+         {{BoxOf(Sphere({0.2f, 0, 0}, 0.5f)), false, {}}, RoundEntry(Sphere({0.2f, 0, 0}, 0.5f)), far, far},
+         0b0011, 0b0011, 0b0010, 0b0010},
+        {"spheres whose reach is met exactly overlap",
+         BoxOf(query),
+         {RoundEntry(Sphere({1, 0, 0}, 0.5f)), RoundEntry(Sphere({0, 0, -1.5f}, 1)), far, nothing},
+         0b0011, 0b0011, 0b0011, 0b0011},
+        {"a capsule's segment near and far, and a segment too short to divide by",
+         BoxOf(query),
+         {{{0.4f, 1.6f, -1.2f, 1.2f, -0.2f, 0.2f}, true, {{1, -1, 0}, {0, 2, 0}, 4, 0.2f}},
+          {{0.4f, 0.8f, -1.2f, 1.2f, -0.2f, 0.2f}, true, {{0.6f, -1, 0}, {0, 2, 0}, 4, 0.2f}},
+          {{0.4f, 1.2f, -0.4f, 0.4f, -0.4f, 0.4f}, true, {{0.8f, 0, 0}, Vector3::Zero(), 0, 0.4f}},
+          {{0.4f, 1.2f, -0.4f, 0.4f, -0.4f, 0.4f}, true, {{0.8f, 0, 0}, {1e-7f, 0, 0}, 1e-14f, 0.4f}}},
+         0b1111, 0b1111, 0b1111, 0b1110},
+        {"lanes not asked of the exact test are neither known nor overlapping",
+         BoxOf(query),
+         {RoundEntry(Sphere({0.1f, 0, 0}, 0.5f)), RoundEntry(Sphere({0, 0.1f, 0}, 0.5f)), nothing, nothing},
+         0b0001, 0b0011, 0b0001, 0b0001},
+    };
+    for (const LaneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Block block;
+        for (std::uint32_t k = 0; k < grid_lanes::Lanes; ++k) {
+            const LaneEntry& e = c.entries[k];
+            grid_lanes::SetLane(block, k, e.box, k, 100 + k, e.round ? &e.shape : nullptr);
+        }
+        EXPECT_EQ(grid_lanes::TouchMask(c.query, block), c.touch);
+        EXPECT_EQ(grid_lanes::TouchMaskScalar(c.query, block), c.touch);
+        std::uint32_t known = ~0u, knownScalar = ~0u;
+        EXPECT_EQ(grid_lanes::OverlapMask(query, block, c.lanes, known), c.overlap);
+        EXPECT_EQ(grid_lanes::OverlapMaskScalar(query, block, c.lanes, knownScalar), c.overlap);
+        EXPECT_EQ(known, c.known);
+        EXPECT_EQ(knownScalar, c.known);
     }
 }
