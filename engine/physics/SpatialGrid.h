@@ -268,8 +268,9 @@ inline std::int32_t SpatialGrid::CellOf(float v, float invCell)
     // Far-off items share the edge cells rather than overflow. Truncation then a step down for
     // negatives is floor without a library call.
     const float c = Clamp(v * invCell, -1e9f, 1e9f);
+    // The step down is arithmetic: items either side of zero would make it a branch of no pattern.
     const auto i = static_cast<std::int32_t>(c);
-    return static_cast<float>(i) > c ? i - 1 : i;
+    return i - static_cast<std::int32_t>(static_cast<float>(i) > c);
 }
 
 namespace grid_lanes {
