@@ -412,11 +412,12 @@ void PhysicsWorld::FindContacts()
     ContactList& contacts = _contacts;
     contacts.BeginFinding();
     // Inlined into each of the grid's loops: a call per candidate cost more than its test. The
-    // grid has tested most round pairs already, with the same arithmetic as Overlap.
+    // grid has tested most round pairs already, with the same arithmetic as Overlap, and kept
+    // those apart to itself.
     _stats.candidatePairs = _grid.ForEachPair(
         meets, [bodies, shapes, &wholes, &contacts](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) __attribute__((always_inline)) {
             if (bodies[a] == bodies[b]) return; // parts of one body
-            if (exact == SpatialGrid::Exact::Overlap || (exact == SpatialGrid::Exact::Unknown && Overlap(shapes[a], shapes[b], wholes)))
+            if (exact == SpatialGrid::Exact::Overlap || Overlap(shapes[a], shapes[b], wholes))
                 contacts.Found(a, b);
         });
 

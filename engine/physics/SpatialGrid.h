@@ -92,11 +92,13 @@ public:
 
     // What the grid found of a pair's exact shapes. Where one item is round with a point for its
     // core (a sphere) and the other round too, it tests them as ShapesOverlap does, to the bit,
-    // four entries at a time; any other pair is left to the caller.
-    enum class Exact { Unknown, Overlap, Apart };
+    // four entries at a time, and keeps a pair it finds apart to itself; any other pair is left
+    // to the caller.
+    enum class Exact { Unknown, Overlap };
     // Calls f(idA, idB, exact), or f(idA, idB), exactly once for each pair of items whose bounds
-    // touch or overlap and whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB).
-    // Returns the number of those pairs.
+    // touch or overlap and whose groups meet (`meets(groupA, groupB)`, asked with groupA <= groupB),
+    // but for the pairs whose exact shapes it found apart. Returns the number of pairs whose bounds
+    // touch, those found apart included.
     template <class Meets, class F>
     std::size_t ForEachPair(const Meets& meets, F&& f);
     // Every pair of touching items, whatever their groups.
@@ -191,18 +193,22 @@ private:
     void LookedUpBy(std::uint32_t g, std::uint32_t query);
     // Puts group `g` into its cells, once per build.
     Cells& Fill(std::uint32_t g);
-    // visit(item, id, exact) for each entry of the blocks [from, to) that touches `item`, in order.
-    template <class Visit>
-    static void EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit);
+    // Which entries a lookup meets: every one that touches, or only those not found apart.
+    enum class Meet { Touching, NotApart };
+    // visit(item, id, exact, apart) for each entry of the blocks [from, to) that touches `item` (or,
+    // by `meet`, each of them not found apart), in order; returns how many touch.
+    template <Meet meet = Meet::Touching, class Visit>
+    static std::uint32_t EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit);
     // The same for the cells [s.x0 .. s.x1] x [s.z0 .. s.z1] (inside the group's), row by row.
     template <class Visit>
     static void EachTouching(const Cells& cells, const Span& s, const Item& item, Visit&& visit);
     // The same for the one cell of a narrow item's lowest corner; nothing outside the table.
-    template <class Visit>
-    static void EachTouchingCorner(const CellTable& table, const Item& item, Visit&& visit)
+    template <Meet meet = Meet::Touching, class Visit>
+    static std::uint32_t EachTouchingCorner(const CellTable& table, const Item& item, Visit&& visit)
     {
         const std::uint32_t c = table.CellOfCorner(item.box);
-        if (c != CellTable::None) EachTouchingIn(table.blocks + table.cellStart[c], table.blocks + table.cellStart[c + 1], item, visit);
+        if (c == CellTable::None) return 0;
+        return EachTouchingIn<meet>(table.blocks + table.cellStart[c], table.blocks + table.cellStart[c + 1], item, visit);
     }
     // Every touching pair inside group `g`; returns their number.
     template <class F>
@@ -345,13 +351,14 @@ inline std::uint32_t OverlapMask(const RoundShape& p, const Block& b, std::uint3
 
 } // namespace grid_lanes
 
-template <class Visit>
-void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit)
+template <SpatialGrid::Meet meet, class Visit>
+std::uint32_t SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item& item, Visit&& visit)
 {
     // Eight blocks' touch bits and exact answers go into one word each before any entry is met:
     // whether a block touches anything is data, a branch the predictor cannot learn.
     constexpr std::ptrdiff_t Run = 8;
     const Box& box = item.box;
+    std::uint32_t touching = 0;
     while (from != to) {
         const Block* const end = to - from > Run ? from + Run : to;
         std::uint32_t touch = 0, known = 0, overlap = 0;
@@ -359,21 +366,27 @@ void SpatialGrid::EachTouchingIn(const Block* from, const Block* to, const Item&
             const auto shift = static_cast<std::uint32_t>(block - from) * Lanes;
             const std::uint32_t mask = grid_lanes::TouchMask(box, *block);
             touch |= mask << shift;
+            // The four bits counted without a table or a library call.
+            const std::uint32_t twos = mask - ((mask >> 1) & 5u);
+            touching += (twos & 3u) + (twos >> 2);
             if (item.point) {
                 std::uint32_t k = 0;
                 overlap |= grid_lanes::OverlapMask(*item.round, *block, mask, k) << shift;
                 known |= k << shift;
             }
         }
-        for (; touch != 0; touch &= touch - 1) {
-            const auto bit = static_cast<std::uint32_t>(__builtin_ctz(touch));
+        const std::uint32_t apart = known & ~overlap;
+        // Left out here, the pairs found apart cost no branch on the answer in the caller.
+        for (std::uint32_t met = meet == Meet::NotApart ? touch & ~apart : touch; met != 0; met &= met - 1) {
+            const auto bit = static_cast<std::uint32_t>(__builtin_ctz(met));
             const Block& block = from[bit / Lanes];
             const std::uint32_t lane = bit % Lanes;
             const std::uint32_t one = 1u << bit;
-            visit(block.item[lane], block.id[lane], !(known & one) ? Exact::Unknown : (overlap & one) ? Exact::Overlap : Exact::Apart);
+            visit(block.item[lane], block.id[lane], (known & one) ? Exact::Overlap : Exact::Unknown, (apart & one) != 0);
         }
         from = end;
     }
+    return touching;
 }
 
 template <class Visit>
@@ -406,25 +419,25 @@ std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
     Cells& cells = Fill(g);
     const CellTable table = TableOf(cells);
     std::size_t pairs = 0;
-    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact) __attribute__((always_inline)) {
+    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
         pairs += 1;
-        f(a, b, exact);
+        if (!apart) f(a, b, exact);
     };
     const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
     EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
         const Item& a = _items[i];
         if (Narrow(a.box)) {
             // Each pair from its earlier item.
-            EachTouchingCorner(table, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
-                if (item > i) found(a.id, id, exact);
+            EachTouchingCorner(table, a, [&](std::uint32_t item, std::uint32_t id, Exact exact, bool apart) {
+                if (item > i) found(a.id, id, exact, apart);
             });
             return;
         }
         const std::uint32_t stamp = ++_query;
-        EachTouching(cells, SpanOf(a.box, cells.invCell), a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
+        EachTouching(cells, SpanOf(a.box, cells.invCell), a, [&](std::uint32_t item, std::uint32_t id, Exact exact, bool apart) {
             if (item <= i || cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            found(a.id, id, exact);
+            found(a.id, id, exact, apart);
         });
     });
     for (std::size_t l = 0; l < cells.large.size(); ++l) {
@@ -432,7 +445,7 @@ std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
         // A pair of two large items goes once: from the earlier.
         EachItem(cells, begin, end, true, [&](std::uint32_t j, bool large) {
             if (large && j <= cells.large[l]) return;
-            if (Touch(big.box, _items[j].box)) found(big.id, _items[j].id, Exact::Unknown);
+            if (Touch(big.box, _items[j].box)) found(big.id, _items[j].id, Exact::Unknown, false);
         });
     }
     return pairs;
@@ -444,19 +457,22 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
     Cells& cells = Fill(binned);
     const CellTable table = TableOf(cells);
     std::size_t pairs = 0;
-    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact) __attribute__((always_inline)) {
+    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
         pairs += 1;
-        f(a, b, exact);
+        if (!apart) f(a, b, exact);
     };
     const bool anyCells = cells.x1 >= cells.x0; // false: every item of the group is large
     const std::uint32_t begin = GroupBegin(binned), end = GroupEnd(binned);
     for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
         const Item& a = _items[q];
         for (const std::uint32_t big : cells.large)
-            if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown);
+            if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown, false);
         if (!anyCells) continue;
         if (Narrow(a.box)) {
-            EachTouchingCorner(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact) { found(a.id, id, exact); });
+            // Each entry of the cell is met once: the touching ones are counted as they are tested.
+            pairs += EachTouchingCorner<Meet::NotApart>(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact, bool) __attribute__((always_inline)) {
+                f(a.id, id, exact);
+            });
             continue;
         }
         Span s = SpanOf(a.box, cells.invCell);
@@ -466,15 +482,15 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
         if (covered > maxCellsPerItem) {
             // A large query: the group's items one by one rather than its many cells.
             EachItem(cells, begin, end, false, [&](std::uint32_t j, bool) {
-                if (Touch(a.box, _items[j].box)) found(a.id, _items[j].id, Exact::Unknown);
+                if (Touch(a.box, _items[j].box)) found(a.id, _items[j].id, Exact::Unknown, false);
             });
             continue;
         }
         const std::uint32_t stamp = ++_query;
-        EachTouching(cells, s, a, [&](std::uint32_t item, std::uint32_t id, Exact exact) {
+        EachTouching(cells, s, a, [&](std::uint32_t item, std::uint32_t id, Exact exact, bool apart) {
             if (cells.seen[item - begin] == stamp) return;
             cells.seen[item - begin] = stamp;
-            found(a.id, id, exact);
+            found(a.id, id, exact, apart);
         });
     }
     return pairs;

@@ -263,29 +263,48 @@ TEST(SpatialGrid, RoundPairsAreTestedAsShapesOverlapTestsThem)
         rounds[i] = {a, ab, ab.SqrLength(), w.radius};
     }
 
+    // A pair the grid may test itself: both round, one of them a point.
+    const auto testable = [&](std::uint32_t i, std::uint32_t j) {
+        const auto point = [&](std::uint32_t k) { return rounds[k].ab == Vector3::Zero(); };
+        return shapes[i].kind != ShapeKind::Box && shapes[j].kind != ShapeKind::Box && (point(i) || point(j));
+    };
     for (const RoundCase& c : cases) {
         SCOPED_TRACE(c.name);
+        std::set<Pair> touching;
+        for (std::uint32_t i = 0; i < shapes.size(); ++i)
+            for (std::uint32_t j = i + 1; j < shapes.size(); ++j)
+                if ((c.oneGroup || isFew[i] != isFew[j]) && ShapeBounds(shapes[i]).Intersects(ShapeBounds(shapes[j])))
+                    touching.insert({i, j});
+
         SpatialGrid grid;
         grid.Begin(c.cellSize);
         for (std::uint32_t i = 0; i < shapes.size(); ++i)
             grid.Add(i, ShapeBounds(shapes[i]), c.oneGroup ? 0 : isFew[i],
                      shapes[i].kind == ShapeKind::Box ? nullptr : &rounds[i]);
         grid.Build();
-        std::size_t tested = 0, overlapping = 0, wrong = 0;
-        grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { return c.oneGroup || a != b; },
-                         [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
-                             if (exact == SpatialGrid::Exact::Unknown) return;
-                             tested += 1;
-                             const bool overlap = ShapesOverlap(shapes[a], shapes[b]);
-                             overlapping += overlap ? 1 : 0;
-                             // A capsule shrunk to a point is tested as the sphere it is.
-                             const bool fromPoint = shapes[a].kind != ShapeKind::Box && rounds[a].ab == Vector3::Zero() &&
-                                                    shapes[b].kind != ShapeKind::Box;
-                             wrong += overlap != (exact == SpatialGrid::Exact::Overlap) || !fromPoint ? 1 : 0;
-                         });
+        std::set<Pair> told;
+        std::size_t overlapping = 0, wrong = 0;
+        const std::size_t counted =
+            grid.ForEachPair([&](std::uint32_t a, std::uint32_t b) { return c.oneGroup || a != b; },
+                             [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
+                                 wrong += told.insert(Ordered(a, b)).second ? 0 : 1;
+                                 if (exact == SpatialGrid::Exact::Unknown) return;
+                                 overlapping += 1;
+                                 // A capsule shrunk to a point is tested as the sphere it is.
+                                 wrong += !ShapesOverlap(shapes[a], shapes[b]) || !testable(a, b) ? 1 : 0;
+                             });
+        EXPECT_EQ(counted, touching.size()) << "the count is of every pair whose bounds touch";
+        // What is not told of the touching pairs was tested by the grid and found apart.
+        std::size_t leftOut = 0;
+        for (const Pair& p : touching) {
+            if (told.count(p)) continue;
+            leftOut += 1;
+            wrong += ShapesOverlap(shapes[p.first], shapes[p.second]) || !testable(p.first, p.second) ? 1 : 0;
+        }
+        EXPECT_EQ(told.size() + leftOut, touching.size()) << "a pair was told whose bounds do not touch";
         EXPECT_EQ(wrong, 0u);
         EXPECT_GT(overlapping, 50u); // both answers must actually occur
-        EXPECT_GT(tested - overlapping, 50u);
+        EXPECT_GT(leftOut, 50u);
     }
 }
 
@@ -361,17 +380,19 @@ TEST(SpatialGrid, ACrowdedCellIsMetInOrderWithEachEntrysAnswer)
 
         std::vector<std::uint32_t> met;
         std::size_t wrong = 0;
-        grid.ForEachPair([](std::uint32_t a, std::uint32_t b) { return a != b; },
-                         [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
-                             EXPECT_EQ(a, 1000u);
-                             met.push_back(b);
-                             wrong += exact != (b % 3 == 0 ? SpatialGrid::Exact::Overlap : SpatialGrid::Exact::Apart) ? 1 : 0;
-                         });
+        const std::size_t counted = grid.ForEachPair([](std::uint32_t a, std::uint32_t b) { return a != b; },
+                                                     [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
+                                                         EXPECT_EQ(a, 1000u);
+                                                         met.push_back(b);
+                                                         wrong += exact != SpatialGrid::Exact::Overlap ? 1 : 0;
+                                                     });
+        // Those apart are counted as touching but not told.
         std::vector<std::uint32_t> expected;
         for (std::uint32_t i = 0; i < crowd; ++i)
-            if (i % 3 != 2) expected.push_back(i);
+            if (i % 3 == 0) expected.push_back(i);
         EXPECT_EQ(met, expected);
         EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(counted, crowd - crowd / 3);
     }
 }
 
