@@ -155,6 +155,12 @@ inline Quaternion WorldRotation(const Transform& t) { return t.Parent() ? t.GetR
 inline void SphereCollider::WorldSphere(Vector3& worldCenter, float& worldRadius) const
 {
     const Transform& t = gameObject().transform();
+    if (collider_pose::Unturned(t) && collider_pose::PassesUnturned(center)) {
+        // A unit scale leaves the radius as it is.
+        worldCenter = t.localPosition + center;
+        worldRadius = std::max(0.0f, radius);
+        return;
+    }
     const Vector3 s = collider_pose::AbsScale(t);
     worldCenter = collider_pose::WorldPoint(t, center);
     worldRadius = std::max(0.0f, radius * std::max({s.x, s.y, s.z}));

@@ -271,7 +271,8 @@ void PhysicsWorld::MoveBodies(float dt)
     }
 }
 
-void PhysicsWorld::MoveBody(Rigidbody& b, float dt) const
+// Inlined into the gather too, where a lone body's move is one step of the loop over colliders.
+inline __attribute__((always_inline)) void PhysicsWorld::MoveBody(Rigidbody& b, float dt) const
 {
     Transform& t = b.gameObject().transform();
     if (b._hasMoveTarget) {

@@ -1,5 +1,7 @@
 #include "PhysicsTestSupport.h"
 
+#include <limits>
+
 using namespace engine;
 using physics_test::Probe;
 using Lines = std::vector<std::string>;
@@ -368,6 +370,35 @@ TEST_F(TriggerContacts, EveryKindOfShapeReportsThroughTheBroadphase)
     pole.AddComponent<Probe>(log);
     Frames();
     EXPECT_EQ(log, (Lines{"wall enter pole", "pole enter wall"}));
+}
+
+// A sphere whose radius is negative, -0 or NaN is its centre alone, on a root that neither turns
+// nor scales as on any other.
+TEST_F(TriggerContacts, ASphereWithoutARadiusIsAPointInsideAnother)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float radius;
+        Vector3 scale;
+    } cases[] = {
+        {"negative", -0.25f, {1, 1, 1}},
+        {"-0", -0.0f, {1, 1, 1}},
+        {"NaN", nan, {1, 1, 1}},
+        {"negative, scaled", -0.25f, {2, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        GameObject& gate = Trigger("gate", {0, 0, 0});
+        GameObject& dot = Mover("dot", {0.3f, 0, 0}, {}, c.radius);
+        dot.transform().localScale = c.scale;
+        Frames();
+        EXPECT_EQ(log, (Lines{"gate enter dot", "dot enter gate"}));
+        world->Destroy(gate);
+        world->Destroy(dot);
+        Frames();
+    }
 }
 
 TEST_F(TriggerContacts, LeavingOneTriggerForAnotherInOneStepExitsBeforeEntering)
