@@ -81,24 +81,20 @@ public:
 
 private:
     // One stretch of the merge: the current pairs [was, wasEnd) against the found ones [is, isEnd),
-    // writing what ended from `ended` on and what began from `began` on.
+    // writing what ended from `ended` on and what began from `began` on. Places are indices into
+    // the four arrays rather than pointers: a pointer moves on by a flag times eight, an index by
+    // the flag itself, which the compiler adds straight from the comparison.
     struct Stretch {
-        const Key* was;
-        const Key* wasEnd;
-        const Key* is;
-        const Key* isEnd;
-        Key* ended;
-        Key* began;
-        std::size_t Left() const { return static_cast<std::size_t>(std::min(wasEnd - was, isEnd - is)); }
+        std::size_t was, wasEnd, is, isEnd, ended, began;
+        std::size_t Left() const { return std::min(wasEnd - was, isEnd - is); }
         // One turn: both sides are written and only the one that went on is kept, so no branch
         // guesses at which (a third of the contacts may begin or end in a step, in no pattern).
-        void Turn()
+        void Turn(const Key* old, const Key* now, Key* endedTo, Key* beganTo)
         {
-            const Key w = *was, i = *is;
-            *ended = w;
-            *began = i;
-            const bool endedHere = __builtin_expect_with_probability(w < i, 1, 0.5);
-            const bool beganHere = __builtin_expect_with_probability(i < w, 1, 0.5);
+            const Key w = old[was], i = now[is];
+            endedTo[ended] = w;
+            beganTo[began] = i;
+            const bool endedHere = w < i, beganHere = i < w;
             ended += endedHere;
             began += beganHere;
             was += !beganHere;
@@ -111,31 +107,26 @@ private:
     // Fewer found pairs than this are merged as one stretch.
     static constexpr std::size_t StretchedFrom = 256;
 
-    // Moves [from, to) down to list + count (never above from); returns the new count.
-    static std::size_t CloseUp(Key* list, std::size_t count, const Key* from, const Key* to)
-    {
-        if (list + count != from) std::copy(from, to, list + count);
-        return count + static_cast<std::size_t>(to - from);
-    }
     // Fills _ended and _began, each in key order, and their counts.
     void Merge()
     {
         const std::size_t oldCount = _pairs.size(), newCount = _found.size();
         ResizeScratch(_ended, oldCount);
         ResizeScratch(_began, newCount);
+        const Key* const old = _pairs.data();
+        const Key* const now = _found.data();
+        Key* const ended = _ended.data();
+        Key* const began = _began.data();
         // Split at found keys: each stretch takes the current pairs from the first not below its
         // key, so a pair kept is on both sides of one stretch.
         const std::size_t count = newCount < StretchedFrom ? 1 : Stretches;
         std::array<Stretch, Stretches> stretches;
-        const auto oldBegin = _pairs.begin();
         std::size_t oldFrom = 0, newFrom = 0;
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t newTo = k + 1 == count ? newCount : newCount * (k + 1) / count;
             const std::size_t oldTo =
-                k + 1 == count ? oldCount
-                               : static_cast<std::size_t>(std::lower_bound(oldBegin + static_cast<std::ptrdiff_t>(oldFrom), _pairs.end(), _found[newTo]) - oldBegin);
-            stretches[k] = {_pairs.data() + oldFrom, _pairs.data() + oldTo, _found.data() + newFrom,
-                            _found.data() + newTo,   _ended.data() + oldFrom, _began.data() + newFrom};
+                k + 1 == count ? oldCount : static_cast<std::size_t>(std::lower_bound(old + oldFrom, old + oldCount, now[newTo]) - old);
+            stretches[k] = {oldFrom, oldTo, newFrom, newTo, oldFrom, newFrom};
             oldFrom = oldTo;
             newFrom = newTo;
         }
@@ -145,23 +136,26 @@ private:
             for (std::size_t k = 1; k < Stretches; ++k) turns = std::min(turns, stretches[k].Left());
             if (turns == 0) break;
             for (; turns > 0; --turns)
-                for (Stretch& stretch : stretches) stretch.Turn();
+                for (Stretch& stretch : stretches) stretch.Turn(old, now, ended, began);
         }
         // Each stretch's rest on its own, and their outputs closed up in order.
         _endedCount = _beganCount = 0;
         oldFrom = newFrom = 0;
-        for (std::size_t k = 0; k < count; ++k) {
-            Stretch& x = stretches[k];
-            while (x.was != x.wasEnd && x.is != x.isEnd) x.Turn();
-            x.ended = std::copy(x.was, x.wasEnd, x.ended);
-            x.began = std::copy(x.is, x.isEnd, x.began);
-            Key* const endedFrom = _ended.data() + oldFrom;
-            Key* const beganFrom = _began.data() + newFrom;
-            oldFrom = static_cast<std::size_t>(x.wasEnd - _pairs.data());
-            newFrom = static_cast<std::size_t>(x.isEnd - _found.data());
-            _endedCount = CloseUp(_ended.data(), _endedCount, endedFrom, x.ended);
-            _beganCount = CloseUp(_began.data(), _beganCount, beganFrom, x.began);
+        for (Stretch& x : std::span(stretches).first(count)) {
+            while (x.was != x.wasEnd && x.is != x.isEnd) x.Turn(old, now, ended, began);
+            x.ended = static_cast<std::size_t>(std::copy(old + x.was, old + x.wasEnd, ended + x.ended) - ended);
+            x.began = static_cast<std::size_t>(std::copy(now + x.is, now + x.isEnd, began + x.began) - began);
+            _endedCount = CloseUp(ended, _endedCount, oldFrom, x.ended);
+            _beganCount = CloseUp(began, _beganCount, newFrom, x.began);
+            oldFrom = x.wasEnd;
+            newFrom = x.isEnd;
         }
+    }
+    // Moves list[from, to) down to list + count (never above from); returns the new count.
+    static std::size_t CloseUp(Key* list, std::size_t count, std::size_t from, std::size_t to)
+    {
+        if (count != from) std::copy(list + from, list + to, list + count);
+        return count + (to - from);
     }
 
     // By the earlier place with one count over the places, then each place's few pairs by the
