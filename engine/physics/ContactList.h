@@ -159,19 +159,27 @@ private:
     }
 
     // By the earlier place with one count over the places, then each place's few pairs by the
-    // later one where they sit (a long run sorted whole).
+    // later one where they sit (a long run sorted whole). Pairs found cell by cell come with each
+    // place's pairs already in order, so that last pass is skipped when one look over the counted
+    // order finds no pair below the one before it; every pass but that one has no branch on the
+    // keys.
     void Sort(std::uint32_t placeCount)
     {
         FillScratch(_counts, std::size_t{placeCount} + 1, 0u);
         for (const Key key : _found) _counts[Earlier(key) + 1] += 1;
-        for (std::uint32_t p = 1; p <= placeCount; ++p) _counts[p] += _counts[p - 1];
+        std::uint32_t before = 0;
+        for (std::uint32_t& count : _counts) count = before += count;
         ResizeScratch(_sorted, _found.size());
         for (const Key key : _found) _sorted[_counts[Earlier(key)]++] = key;
-        for (std::size_t begin = 0; begin < _sorted.size();) {
+        std::swap(_found, _sorted);
+        std::size_t descents = 0;
+        for (std::size_t k = 1; k < _found.size(); ++k) descents += _found[k] < _found[k - 1];
+        if (descents == 0) return;
+        for (std::size_t begin = 0; begin < _found.size();) {
             std::size_t end = begin + 1;
-            while (end < _sorted.size() && Earlier(_sorted[end]) == Earlier(_sorted[begin])) ++end;
-            const auto first = _sorted.begin() + static_cast<std::ptrdiff_t>(begin);
-            const auto last = _sorted.begin() + static_cast<std::ptrdiff_t>(end);
+            while (end < _found.size() && Earlier(_found[end]) == Earlier(_found[begin])) ++end;
+            const auto first = _found.begin() + static_cast<std::ptrdiff_t>(begin);
+            const auto last = _found.begin() + static_cast<std::ptrdiff_t>(end);
             if (end - begin > 16) {
                 std::sort(first, last);
             } else {
@@ -180,7 +188,6 @@ private:
             }
             begin = end;
         }
-        std::swap(_found, _sorted);
     }
 
     std::vector<Key> _pairs; // the current contacts, in delivery order

@@ -93,13 +93,22 @@ TEST_F(ContactOrder, RegistrationOrderHoldsAfterManyReregistrationsWhilePaused)
 
 // The contact list against a plain set of pairs of colliders (by registration id) under random
 // steps: some colliders leave before a step (their places close up and their pairs go unheard),
-// new ones join at the end, and each step's pairs come in a random order or, as a crowd finds
-// them, already in delivery order. What began and ended must be exactly the set differences, each
-// in delivery order.
+// new ones join at the end, and each step's pairs come in a random order, already in delivery
+// order (a crowd looking up the few in registration order), or grouped by cell (a crowd looked up
+// cell by cell: each collider's pairs together, in order or not). What began and ended must be
+// exactly the set differences, each in delivery order.
+enum class FoundOrder { Any, Delivery, ByCell, ByCellEachOutOfOrder };
+
 TEST(ContactList, ReportsWhatBeganAndEndedInDeliveryOrder)
 {
-    for (const bool foundInOrder : {false, true}) {
-        SCOPED_TRACE(foundInOrder ? "found in order" : "found in any order");
+    const std::pair<FoundOrder, const char*> orders[] = {
+        {FoundOrder::Any, "found in any order"},
+        {FoundOrder::Delivery, "found in order"},
+        {FoundOrder::ByCell, "found by cell"},
+        {FoundOrder::ByCellEachOutOfOrder, "found by cell, each collider's pairs out of order"},
+    };
+    for (const auto& [order, name] : orders) {
+        SCOPED_TRACE(name);
         using Key = std::pair<std::uint64_t, std::uint64_t>;
         std::mt19937 rng(3);
         ContactList list;
@@ -143,7 +152,21 @@ TEST(ContactList, ReportsWhatBeganAndEndedInDeliveryOrder)
                     found.push_back({placeOf[a], placeOf[b]});
                 else
                     found.push_back({placeOf[b], placeOf[a]}); // either collider may come first
-            if (!foundInOrder) std::shuffle(found.begin(), found.end(), rng);
+            const auto earlier = [](const std::pair<std::uint32_t, std::uint32_t>& f) { return std::min(f.first, f.second); };
+            const auto cell = [&](const std::pair<std::uint32_t, std::uint32_t>& f) { return earlier(f) * 7919 % 13; };
+            switch (order) {
+            case FoundOrder::Any: std::shuffle(found.begin(), found.end(), rng); break;
+            case FoundOrder::Delivery: break;
+            case FoundOrder::ByCell:
+                std::stable_sort(found.begin(), found.end(), [&](const auto& x, const auto& y) { return cell(x) < cell(y); });
+                break;
+            case FoundOrder::ByCellEachOutOfOrder:
+                std::reverse(found.begin(), found.end());
+                std::stable_sort(found.begin(), found.end(), [&](const auto& x, const auto& y) {
+                    return std::pair(cell(x), earlier(x)) < std::pair(cell(y), earlier(y));
+                });
+                break;
+            }
 
             std::vector<Key> expectedBegan, expectedEnded, began, ended;
             std::set_difference(now.begin(), now.end(), model.begin(), model.end(), std::back_inserter(expectedBegan));
