@@ -13,6 +13,10 @@
 // projectile against every enemy. Counters: the plain loop's time and the ratio, contacts of both
 // (they must agree), enters, exits, heap allocations, and the time per collider.
 //
+// BM_ContactUpdate times the contact list's update alone (sort when needed, then the merge) on
+// pairs like those of 20,000 x 500, found in delivery order, cell by cell (a crowd looked up cell
+// by cell: each collider's pairs together and in order, the colliders out of order) or in any order.
+//
 // BM_ContactHash runs a smaller scene for 600 steps with every collider on the default layer, so
 // nothing is filtered, and a listener on every projectile folding each notice it hears (step, which
 // projectile, which other object, enter or exit) into a hash in delivery order: the hash and the
@@ -24,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -268,6 +273,55 @@ void BM_ContactHash(benchmark::State& state)
     state.counters["exits"] = exits;
 }
 BENCHMARK(BM_ContactHash)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Four steps' pairs, each keeping about three in five of the step before: 20,000 places meeting
+// 500, one to three pairs a place, about 37,500 a step.
+enum class FoundOrder { Delivery, ByCell, Any };
+void BM_ContactUpdate(benchmark::State& state)
+{
+    const auto order = static_cast<FoundOrder>(state.range(0));
+    using Pair = std::pair<std::uint32_t, std::uint32_t>;
+    std::mt19937 rng(7);
+    std::vector<std::uint32_t> cellOf(20000);
+    for (std::uint32_t& cell : cellOf) cell = static_cast<std::uint32_t>(rng() % 792);
+    std::vector<Pair> pairs;
+    for (std::uint32_t p = 0; p < 20000; ++p)
+        for (std::uint32_t k = 0, n = rng() % 8 < 3 ? 1 : rng() % 4 == 0 ? 3 : 2; k < n; ++k)
+            pairs.push_back({p, 20000 + static_cast<std::uint32_t>(rng() % 500)});
+    pairs.resize(37500);
+    std::vector<std::vector<Pair>> steps(4);
+    for (std::vector<Pair>& step : steps) {
+        for (Pair& pair : pairs)
+            if (rng() % 100 >= 59) pair.second = 20000 + static_cast<std::uint32_t>(rng() % 500);
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        step = pairs;
+        if (order == FoundOrder::ByCell)
+            std::stable_sort(step.begin(), step.end(), [&cellOf](const Pair& x, const Pair& y) { return cellOf[x.first] < cellOf[y.first]; });
+        else if (order == FoundOrder::Any)
+            std::shuffle(step.begin(), step.end(), rng);
+    }
+    ContactList list;
+    double began = 0;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::vector<Pair>& step = steps[turn++ % steps.size()];
+        list.BeginFinding();
+        for (const auto& [a, b] : step) list.Found(a, b);
+        const auto start = std::chrono::steady_clock::now();
+        list.Update(20500);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        began += static_cast<double>(list.Began().size());
+    }
+    state.counters["began"] = benchmark::Counter(began, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ContactUpdate)
+    ->ArgName("order")
+    ->Arg(static_cast<int>(FoundOrder::Delivery))
+    ->Arg(static_cast<int>(FoundOrder::ByCell))
+    ->Arg(static_cast<int>(FoundOrder::Any))
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // One sphere query over a crowd (each tests every registered collider).
 void BM_OverlapSphere(benchmark::State& state)
