@@ -38,11 +38,13 @@ protected:
 
 private:
     friend class PhysicsWorld;
-    PhysicsWorld* _physics = nullptr; // set while registered
-    std::uint32_t _slot = 0;          // index in the physics world's body list while registered
-    std::uint32_t _movedAtStep = 0;   // the physics world's step that last moved it in the gather
-    bool _movesInGather = false;      // moved by the gather of its object's first collider, not before
+    // What every step reads comes first, next to the settings above, so that a body's step
+    // touches as few cache lines as it can.
+    bool _movesInGather = false;    // moved by the gather of its object's first collider, not before
     bool _hasMoveTarget = false;
+    std::uint32_t _movedAtStep = 0; // the physics world's step that last moved it in the gather
+    std::uint32_t _slot = 0;        // index in the physics world's body list while registered
+    PhysicsWorld* _physics = nullptr; // set while registered
     Vector3 _moveTarget;
 };
 
