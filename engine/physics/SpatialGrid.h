@@ -71,6 +71,22 @@ inline std::uint32_t OverlapMaskScalar(const RoundShape& point, const Block& blo
 
 } // namespace grid_lanes
 
+// The cell of a coordinate on a grid of edge 1 / invCell: its floor, far-off values sharing the
+// edge cells at +-1e9 rather than overflowing. Entries and lookups find their cells with the same
+// functions, so a corner is always in the cell its entries were put into.
+namespace grid_cells {
+
+struct Cell {
+    std::int32_t x, z;
+};
+
+// One coordinate, in plain arithmetic (truncation, then a step down where that went up).
+inline std::int32_t CellOf(float v, float invCell);
+// Both coordinates of a point at once, each exactly as CellOf gives it.
+inline Cell CellsOf(float x, float z, float invCell);
+
+} // namespace grid_cells
+
 class SpatialGrid {
 public:
     static constexpr std::uint32_t MaxGroups = 128; // groups are 0 .. MaxGroups - 1
@@ -154,8 +170,9 @@ private:
         // The cell of the box's lowest corner, or None outside the table.
         std::uint32_t CellOfCorner(const Box& box) const
         {
-            const auto cx = static_cast<std::uint32_t>(CellOf(box.minX, invCell) - x0);
-            const auto cz = static_cast<std::uint32_t>(CellOf(box.minZ, invCell) - z0);
+            const grid_cells::Cell cell = grid_cells::CellsOf(box.minX, box.minZ, invCell);
+            const auto cx = static_cast<std::uint32_t>(cell.x - x0);
+            const auto cz = static_cast<std::uint32_t>(cell.z - z0);
             return cx < width && cz < depth ? cx * depth + cz : None;
         }
     };
@@ -179,7 +196,6 @@ private:
         return a.minX <= b.maxX && b.minX <= a.maxX && a.minZ <= b.maxZ && b.minZ <= a.maxZ && a.minY <= b.maxY &&
                b.minY <= a.maxY;
     }
-    static std::int32_t CellOf(float v, float invCell);
     static Span SpanOf(const Box& box, float invCell);
     float ChooseCellSize() const;
     // No wider than a cell: looks up the one cell of its lowest corner.
@@ -266,17 +282,34 @@ inline void SpatialGrid::Add(std::uint32_t id, const Bounds& bounds, std::uint32
 
 inline SpatialGrid::Span SpatialGrid::SpanOf(const Box& box, float invCell)
 {
-    return {CellOf(box.minX, invCell), CellOf(box.minZ, invCell), CellOf(box.maxX, invCell), CellOf(box.maxZ, invCell)};
+    const grid_cells::Cell low = grid_cells::CellsOf(box.minX, box.minZ, invCell);
+    const grid_cells::Cell high = grid_cells::CellsOf(box.maxX, box.maxZ, invCell);
+    return {low.x, low.z, high.x, high.z};
 }
 
-inline std::int32_t SpatialGrid::CellOf(float v, float invCell)
+inline std::int32_t grid_cells::CellOf(float v, float invCell)
 {
-    // Far-off items share the edge cells rather than overflow. Truncation then a step down for
-    // negatives is floor without a library call.
+    // Truncation then a step down for negatives is floor without a library call.
     const float c = Clamp(v * invCell, -1e9f, 1e9f);
     // The step down is arithmetic: items either side of zero would make it a branch of no pattern.
     const auto i = static_cast<std::int32_t>(c);
     return i - static_cast<std::int32_t>(static_cast<float>(i) > c);
+}
+
+inline grid_cells::Cell grid_cells::CellsOf(float x, float z, float invCell)
+{
+#if defined(__SSE2__)
+    // CellOf's steps on two lanes at once, without the branches its scalar clamps compile to. The
+    // bounds come first in max and min so that, as in the scalar form, a NaN passes unclamped.
+    const __m128 v = _mm_mul_ps(_mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(z)), _mm_set1_ps(invCell));
+    const __m128 c = _mm_min_ps(_mm_set1_ps(1e9f), _mm_max_ps(_mm_set1_ps(-1e9f), v));
+    const __m128i i = _mm_cvttps_epi32(c);
+    // A lane's compare is all ones (-1) where the truncation went up.
+    const __m128i floor = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), c)));
+    return {_mm_cvtsi128_si32(floor), _mm_cvtsi128_si32(_mm_srli_si128(floor, 4))};
+#else
+    return {CellOf(x, invCell), CellOf(z, invCell)};
+#endif
 }
 
 namespace grid_lanes {

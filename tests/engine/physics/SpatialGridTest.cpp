@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <set>
@@ -483,4 +484,42 @@ TEST(SpatialGridLanes, ScalarAndSse2MasksGiveTheSameBits)
         EXPECT_EQ(known, c.known);
         EXPECT_EQ(knownScalar, c.known);
     }
+}
+
+// A lookup's corner and an entry's span find their cells two coordinates at once; each must be the
+// cell the one-coordinate floor gives, or a corner would look in a cell its entries were never put
+// into. The table holds the edges where they could part: zeros of either sign, exact cell edges and
+// the floats either side of them, values too small to leave cell 0 or -1, whole floats beyond 2^23,
+// and far-off values at and beyond the clamp, on cell edges of several kinds.
+TEST(SpatialGridCells, BothCoordinatesAtOnceGiveEachOnesOwnCell)
+{
+    const float edges[] = {1.0f, 0.624f, 0.37f, 1e-3f, 1000.0f, 1e-30f};
+    std::vector<float> values = {0.0f, -0.0f, 1e-38f, -1e-38f, 1e-45f, -1e-45f, 0.5f, -0.5f, 8388608.0f, -8388609.0f,
+                                 16777217.0f, 1e9f, -1e9f, 2e9f, -2e9f, 1e30f, -1e30f, std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::lowest()};
+    for (const float edge : edges)
+        for (int k = -70; k <= 70; k += 7) {
+            const float at = static_cast<float>(k) * edge;
+            values.push_back(at);
+            values.push_back(std::nextafter(at, -Inf));
+            values.push_back(std::nextafter(at, Inf));
+        }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> field(-50, 50);
+    for (int i = 0; i < 2000; ++i) values.push_back(field(rng));
+
+    for (const float edge : edges) {
+        const float invCell = 1.0f / edge;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const float x = values[i], z = values[values.size() - 1 - i];
+            const std::int32_t cellX = grid_cells::CellOf(x, invCell);
+            // The plain floor of the clamped product, which CellOf stands for.
+            EXPECT_EQ(cellX, static_cast<std::int32_t>(std::floor(std::clamp(x * invCell, -1e9f, 1e9f)))) << x << " at " << edge;
+            const grid_cells::Cell both = grid_cells::CellsOf(x, z, invCell);
+            EXPECT_EQ(both.x, cellX) << x << " at " << edge;
+            EXPECT_EQ(both.z, grid_cells::CellOf(z, invCell)) << z << " at " << edge;
+        }
+    }
+    EXPECT_EQ(grid_cells::CellOf(-0.0f, 1.0f), 0);
+    EXPECT_EQ(grid_cells::CellOf(-1e-38f, 1.0f), -1);
 }
