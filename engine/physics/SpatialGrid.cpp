@@ -95,7 +95,7 @@ void SpatialGrid::Build()
         const GroupIntake& intake = _intake[g];
         GroupShape& shape = _shapes[g];
         if (std::max(intake.widestX, intake.widestZ) <= _cell) {
-            shape = {intake.widestX, intake.widestZ}; // every item narrow
+            shape = {intake.widestX, intake.widestZ, true}; // every item narrow
             continue;
         }
         shape = {};

@@ -184,6 +184,7 @@ private:
     // What a group's items are like, from Build.
     struct GroupShape {
         float narrowX = 0, narrowZ = 0; // the widest of its narrow items (no wider than a cell)
+        bool allNarrow = false;         // no item wider than a cell
     };
     // What Add saw of a group's items.
     struct GroupIntake {
@@ -489,19 +490,24 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
 {
     Cells& cells = Fill(binned);
     const CellTable table = TableOf(cells);
+    const bool anyCells = cells.x1 >= cells.x0; // false: every item of the group is large
+    // A crowd of small items against cells of small ones, as a volley against a horde: one lookup
+    // each, without the tests that the groups' shapes rule out (the loop is split on this).
+    const bool onlyNarrow = anyCells && cells.large.empty() && _shapes[query].allNarrow;
     std::size_t pairs = 0;
     const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
         pairs += 1;
         if (!apart) f(a, b, exact);
     };
-    const bool anyCells = cells.x1 >= cells.x0; // false: every item of the group is large
     const std::uint32_t begin = GroupBegin(binned), end = GroupEnd(binned);
     for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
         const Item& a = _items[q];
-        for (const std::uint32_t big : cells.large)
-            if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown, false);
-        if (!anyCells) continue;
-        if (Narrow(a.box)) {
+        if (!onlyNarrow) {
+            for (const std::uint32_t big : cells.large)
+                if (Touch(a.box, _items[big].box)) found(a.id, _items[big].id, Exact::Unknown, false);
+            if (!anyCells) continue;
+        }
+        if (onlyNarrow || Narrow(a.box)) {
             // Each entry of the cell is met once: the touching ones are counted as they are tested.
             pairs += EachTouchingCorner<Meet::NotApart>(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact, bool) __attribute__((always_inline)) {
                 f(a.id, id, exact);

@@ -523,3 +523,102 @@ TEST(SpatialGridCells, BothCoordinatesAtOnceGiveEachOnesOwnCell)
     EXPECT_EQ(grid_cells::CellOf(-0.0f, 1.0f), 0);
     EXPECT_EQ(grid_cells::CellOf(-1e-38f, 1.0f), -1);
 }
+
+namespace {
+
+// A crowd of small spheres looking up a few round items and boxes, in scenes that put the crowd's
+// corners in many cells or one, beside the table, and in cells of no, one or many blocks.
+struct CrowdLookupCase {
+    const char* name;
+    std::uint32_t crowd;
+    float crowdFrom, crowdTo; // the crowd's centres on x and z
+    std::uint32_t few;
+    float fewFrom, fewTo;
+    std::uint32_t stacked; // more of the few at (0.5, 0.5): one cell of many blocks
+};
+
+struct Met {
+    std::uint32_t a, b;
+    SpatialGrid::Exact exact;
+    bool operator==(const Met&) const = default;
+};
+
+// What a crowd of narrow items has besides, far from everything: nothing, so it takes the one
+// lookup each; or something that sends it through the item-by-item tests.
+enum class Besides { Nothing, AWideLooker, ALargeEntry };
+
+} // namespace
+
+// A crowd that is all narrow, against a group with nothing large, meets exactly what it meets when
+// the grid has to test each item for being narrow and each against the large entries: the same
+// pairs with the same answers, in the same order (item by item, each item's pairs in the order
+// of the few), and the same count.
+TEST(SpatialGridNarrowCrowd, MeetsWhatTheItemByItemTestsMeetInTheirOrder)
+{
+    const CrowdLookupCase cases[] = {
+        {"crowd over many cells, few among them", 2000, -6, 6, 60, -6, 6, 0},
+        {"crowd in one cell", 500, 0.1f, 0.7f, 30, -1, 2, 0},
+        {"crowd mostly beside the few's table", 2000, -40, 40, 40, -2, 2, 0},
+        {"negative coordinates only", 2000, -9, -3, 50, -9, -3, 0},
+        {"one cell of more blocks than a lookup gathers at once", 800, -1, 2, 10, -1, 2, 70},
+        {"few and sparse: most cells without a block", 2000, -20, 20, 8, -20, 20, 0},
+    };
+    std::mt19937 rng(17);
+    for (const CrowdLookupCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_real_distribution<float> crowdAt(c.crowdFrom, c.crowdTo), fewAt(c.fewFrom, c.fewTo), height(-0.5f, 0.5f),
+            radius(0.05f, 0.3f), dir(-1, 1);
+        std::vector<RoundShape> rounds;
+        std::vector<Bounds> bounds;
+        std::vector<bool> isRound;
+        for (std::uint32_t i = 0; i < c.crowd; ++i) {
+            rounds.push_back(Sphere({crowdAt(rng), height(rng), crowdAt(rng)}, radius(rng)));
+            bounds.push_back({rounds.back().a, Vector3{1, 1, 1} * rounds.back().radius});
+            isRound.push_back(true);
+        }
+        // Spheres, capsules lying every way and boxes (left to the caller).
+        for (std::uint32_t i = 0; i < c.few + c.stacked; ++i) {
+            const Vector3 at = i >= c.few ? Vector3{0.5f, height(rng), 0.5f} : Vector3{fewAt(rng), height(rng), fewAt(rng)};
+            if (i % 4 == 3) {
+                rounds.push_back({});
+                bounds.push_back({at, {0.4f, 0.4f, 0.4f}});
+                isRound.push_back(false);
+                continue;
+            }
+            const Vector3 ab = i % 4 == 0 ? Vector3::Zero() : Vector3{dir(rng), dir(rng), dir(rng)} * 0.6f;
+            const float r = radius(rng) + 0.2f;
+            rounds.push_back({at, ab, ab.SqrLength(), r});
+            const Vector3 b = at + ab;
+            const Vector3 lo{std::min(at.x, b.x) - r, std::min(at.y, b.y) - r, std::min(at.z, b.z) - r};
+            const Vector3 hi{std::max(at.x, b.x) + r, std::max(at.y, b.y) + r, std::max(at.z, b.z) + r};
+            bounds.push_back({(lo + hi) * 0.5f, (hi - lo) * 0.5f});
+            isRound.push_back(true);
+        }
+        const auto meet = [&](Besides besides) {
+            SpatialGrid grid;
+            grid.Begin(0.8f); // fixed, so what is added besides leaves the cells as they are
+            for (std::uint32_t i = 0; i < bounds.size(); ++i)
+                grid.Add(i, bounds[i], i < c.crowd ? 0 : 1, isRound[i] ? &rounds[i] : nullptr);
+            const std::uint32_t far = 100000;
+            if (besides == Besides::AWideLooker) grid.Add(far, {{500, 0, 500}, {2, 0.5f, 0.1f}}, 0);
+            if (besides == Besides::ALargeEntry) grid.Add(far, {{500, 0, 500}, {10, 0.5f, 10}}, 1);
+            grid.Build();
+            std::vector<Met> met;
+            const std::size_t counted = grid.ForEachPair([](std::uint32_t a, std::uint32_t b) { return a != b; },
+                                                         [&](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) {
+                                                             met.push_back({a, b, exact});
+                                                         });
+            return std::pair{met, counted};
+        };
+        const auto [alone, aloneCount] = meet(Besides::Nothing);
+        ASSERT_GT(alone.size(), 0u);
+        EXPECT_TRUE(std::is_sorted(alone.begin(), alone.end(), [](const Met& x, const Met& y) {
+            return x.a != y.a ? x.a < y.a : x.b < y.b;
+        })) << "not item by item in the order of the few";
+        for (const Besides besides : {Besides::AWideLooker, Besides::ALargeEntry}) {
+            const auto [tested, testedCount] = meet(besides);
+            EXPECT_EQ(alone, tested);
+            EXPECT_EQ(aloneCount, testedCount);
+        }
+    }
+}
