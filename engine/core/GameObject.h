@@ -63,9 +63,11 @@ public:
 private:
     friend class World;
     friend class GameObject;
+    friend class PhysicsWorld; // asks for the memory of the pose and the parent link ahead of its step
     static void NotifyParentChanged(GameObject& object);
-    GameObject* _owner;
+    // Right after the pose: what a pose read touches lies together.
     Transform* _parent = nullptr;
+    GameObject* _owner;
     std::vector<Transform*> _children;
 };
 

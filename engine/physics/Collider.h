@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -74,8 +75,10 @@ public:
 
 private:
     friend class PhysicsWorld;
-    // The world centre and radius alone, the same figures GetWorldShape gives.
-    void WorldSphere(Vector3& center, float& worldRadius) const;
+    // The world centre and radius alone, the same figures GetWorldShape gives; `t` is its own
+    // transform, handed in by a caller that has it at hand.
+    void WorldSphere(Vector3& center, float& worldRadius) const { WorldSphere(gameObject().transform(), center, worldRadius); }
+    void WorldSphere(const Transform& t, Vector3& center, float& worldRadius) const;
 };
 
 class BoxCollider final : public Collider {
@@ -99,8 +102,9 @@ public:
 
 private:
     friend class PhysicsWorld;
-    // The world core segment and radius alone, the same figures GetWorldShape gives.
-    void WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const;
+    // The world core segment and radius alone, the same figures GetWorldShape gives; `t` as above.
+    void WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const { WorldSegment(gameObject().transform(), a, b, worldRadius); }
+    void WorldSegment(const Transform& t, Vector3& a, Vector3& b, float& worldRadius) const;
 };
 
 // ---- inline definitions: the physics step gathers every collider's shape through these ----
@@ -152,9 +156,9 @@ inline Quaternion WorldRotation(const Transform& t) { return t.Parent() ? t.GetR
 
 } // namespace collider_pose
 
-inline void SphereCollider::WorldSphere(Vector3& worldCenter, float& worldRadius) const
+inline void SphereCollider::WorldSphere(const Transform& t, Vector3& worldCenter, float& worldRadius) const
 {
-    const Transform& t = gameObject().transform();
+    assert(&t == &transform());
     if (collider_pose::Unturned(t) && collider_pose::PassesUnturned(center)) {
         // A unit scale leaves the radius as it is.
         worldCenter = t.localPosition + center;
@@ -166,9 +170,9 @@ inline void SphereCollider::WorldSphere(Vector3& worldCenter, float& worldRadius
     worldRadius = std::max(0.0f, radius * std::max({s.x, s.y, s.z}));
 }
 
-inline void CapsuleCollider::WorldSegment(Vector3& a, Vector3& b, float& worldRadius) const
+inline void CapsuleCollider::WorldSegment(const Transform& t, Vector3& a, Vector3& b, float& worldRadius) const
 {
-    const Transform& t = gameObject().transform();
+    assert(&t == &transform());
     const Vector3 s = collider_pose::AbsScale(t);
     const float along = collider_pose::AlongAxis(s, direction);
     const float across = direction == Axis::X ? std::max(s.y, s.z) : direction == Axis::Y ? std::max(s.x, s.z) : std::max(s.x, s.y);

@@ -22,12 +22,24 @@ std::uint32_t GroupOf(bool trigger, bool body, int layer)
 }
 
 // How many colliders or bodies ahead of the one at hand the step asks for their memory.
-constexpr std::size_t PrefetchAhead = 8;
+constexpr std::size_t PrefetchAhead = 16;
 
-void Prefetch(const void* at, std::size_t bytes)
+// Asks for every line of the bytes [first, end), from the line of the first to the line of the
+// last (bytes that start late in a line reach one line further than their count alone says):
+// steps of a line from the first byte, then the last byte. For the fixed spans here the compiler
+// unrolls it all.
+void Prefetch(const void* first, const void* end)
 {
-    const auto* p = static_cast<const char*>(at);
-    for (std::size_t line = 0; line < bytes; line += 64) __builtin_prefetch(p + line);
+    const auto* at = static_cast<const char*>(first);
+    const auto* last = static_cast<const char*>(end) - 1;
+    for (; at < last; at += 64) __builtin_prefetch(at);
+    __builtin_prefetch(last);
+}
+
+template <class T>
+void PrefetchWhole(const T* object)
+{
+    Prefetch(object, object + 1);
 }
 
 // An object's counts of registered colliders and bodies; one that reached the top stays there, so
@@ -265,16 +277,17 @@ void PhysicsWorld::MoveBodies(float dt)
     for (std::size_t i = 0; i < count; ++i) {
         if (bodies[i].movesInGather) continue;
         // Two steps ahead: a body's object is found through the body, asked for earlier.
-        if (i + 2 * PrefetchAhead < count) Prefetch(bodies[i + 2 * PrefetchAhead].body, sizeof(Rigidbody));
-        if (i + PrefetchAhead < count) Prefetch(&bodies[i + PrefetchAhead].body->gameObject().transform(), sizeof(Transform));
-        MoveBody(*bodies[i].body, dt);
+        if (i + 2 * PrefetchAhead < count) PrefetchWhole(bodies[i + 2 * PrefetchAhead].body);
+        if (i + PrefetchAhead < count) PrefetchWhole(&bodies[i + PrefetchAhead].body->gameObject().transform());
+        Rigidbody& body = *bodies[i].body;
+        MoveBody(body, body.gameObject().transform(), dt);
     }
 }
 
 // Inlined into the gather too, where a lone body's move is one step of the loop over colliders.
-inline __attribute__((always_inline)) void PhysicsWorld::MoveBody(Rigidbody& b, float dt) const
+inline __attribute__((always_inline)) void PhysicsWorld::MoveBody(Rigidbody& b, Transform& t, float dt) const
 {
-    Transform& t = b.gameObject().transform();
+    assert(&t == &b.gameObject().transform());
     if (b._hasMoveTarget) {
         t.SetPosition(b._moveTarget);
         b._hasMoveTarget = false;
@@ -292,7 +305,7 @@ inline __attribute__((always_inline)) void PhysicsWorld::MoveBody(Rigidbody& b, 
 void PhysicsWorld::MoveInGatherIfAlone(const Registered& r)
 {
     Rigidbody* b = r.body;
-    if (!b || b->_movesInGather || &b->gameObject() != r.object) return;
+    if (!b || b->_movesInGather || !r.bodyHere) return;
     const GameObject& object = *r.object;
     if (object._physicsCounts.bodies != 1 || object.transform().ChildCount() > 0) return;
     for (const Transform* t = object.transform().Parent(); t; t = t->Parent())
@@ -366,23 +379,27 @@ void PhysicsWorld::FindContacts()
     TestShape* const testShapes = _shapes.data();
     const Rigidbody** const placeBody = _placeBody.data();
     for (std::uint32_t p = 0; p < places; ++p) {
-        // Ahead of its turn: the colliders and objects lie wherever they were made.
+        // Ahead of its turn: the colliders and objects lie wherever they were made. Only the lines
+        // the gather reads: the collider's settings, the object's layer, pose and parent link, the
+        // body's step fields (it reaches the object through the place, not the components' links).
         if (p + PrefetchAhead < places) {
             const Registered& ahead = registered[p + PrefetchAhead];
-            Prefetch(ahead.collider, sizeof(SphereCollider));
-            Prefetch(&ahead.object->transform(), sizeof(Transform));
-            if (ahead.body) Prefetch(ahead.body, sizeof(Rigidbody));
+            Prefetch(&ahead.collider->isTrigger, reinterpret_cast<const char*>(ahead.collider) + sizeof(CapsuleCollider));
+            Prefetch(&ahead.object->layer, &ahead.object->transform()._parent + 1);
+            if (const Rigidbody* b = ahead.body) Prefetch(&b->velocity, &b->_movedAtStep + 1);
         }
         Registered& r = registered[p];
         if (!r.bodyKnown) {
             r.body = r.collider->AttachedRigidbody();
             r.bodyKnown = true;
+            r.bodyHere = r.body && &r.body->gameObject() == r.object;
             MoveInGatherIfAlone(r);
         }
         // Before anything of its object is read: the body's move places it for this step.
         if (Rigidbody* b = r.body; b && b->_movesInGather && b->_movedAtStep != _steps) {
             b->_movedAtStep = _steps;
-            MoveBody(*b, _stepDeltaTime);
+            // A collider put below the body's object later may be the first to report through it.
+            MoveBody(*b, r.bodyHere ? r.object->transform() : b->gameObject().transform(), _stepDeltaTime);
         }
         // A collider whose object is being destroyed makes no pair: its contacts end unheard.
         const GameObject& object = *r.object;
@@ -392,7 +409,7 @@ void PhysicsWorld::FindContacts()
         }
         TestShape& shape = testShapes[p];
         Bounds bounds;
-        if (!Gather(*r.collider, r.kind, shape, bounds)) continue; // a broken transform touches nothing
+        if (!Gather(*r.collider, object.transform(), r.kind, shape, bounds)) continue; // a broken transform touches nothing
         _grid.Add(p, bounds, GroupOf(r.collider->isTrigger, r.body != nullptr, LayerOf(object)),
                   shape.kind == ShapeKind::Box ? nullptr : &shape, shape.kind == ShapeKind::Sphere);
         placeBody[p] = r.body;
@@ -429,27 +446,27 @@ void PhysicsWorld::FindContacts()
         _contacts.KeepEnded([this](Contact old) { return IsLive(ContactList::Earlier(old)) && IsLive(ContactList::Later(old)); });
 }
 
-inline bool PhysicsWorld::Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds)
+inline bool PhysicsWorld::Gather(const Collider& collider, const Transform& t, ShapeKind kind, TestShape& test, Bounds& bounds)
 {
     // The bounds are ShapeBounds' own arithmetic on the short form, so the grid sees the same boxes.
     test.kind = kind;
     if (kind != ShapeKind::Sphere) {
-        bounds = GatherOther(collider, kind, test);
+        bounds = GatherOther(collider, t, kind, test);
         return IsFinite(bounds);
     }
-    static_cast<const SphereCollider&>(collider).WorldSphere(test.a, test.radius);
+    static_cast<const SphereCollider&>(collider).WorldSphere(t, test.a, test.radius);
     test.ab = Vector3::Zero();
     test.abSqrLength = 0;
     bounds = {test.a, Vector3{test.radius, test.radius, test.radius}};
     return ZeroWhenFinite(test.a) + (test.radius - test.radius) == 0;
 }
 
-Bounds PhysicsWorld::GatherOther(const Collider& collider, ShapeKind kind, TestShape& test)
+Bounds PhysicsWorld::GatherOther(const Collider& collider, const Transform& t, ShapeKind kind, TestShape& test)
 {
     test.whole = static_cast<std::uint32_t>(_wholeShapes.size());
     if (kind == ShapeKind::Capsule) {
         Vector3 b;
-        static_cast<const CapsuleCollider&>(collider).WorldSegment(test.a, b, test.radius);
+        static_cast<const CapsuleCollider&>(collider).WorldSegment(t, test.a, b, test.radius);
         _wholeShapes.push_back(MakeCapsule(test.a, b, test.radius));
         test.ab = b - test.a;
         test.abSqrLength = test.ab.SqrLength();

@@ -97,9 +97,10 @@ private:
     // leave; until then a left collider's place stays, empty.
     struct Registered {
         Collider* collider = nullptr; // nullptr: unregistered since the last step
-        const GameObject* object = nullptr;
+        GameObject* object = nullptr;
         Rigidbody* body = nullptr;    // the body it reports through, while bodyKnown
         bool bodyKnown = false;       // false: look the body up at the next step
+        bool bodyHere = false;        // the body sits on `object` itself, as looked up
         ShapeKind kind = ShapeKind::Box; // how the step gathers its shape: Box for a whole shape
     };
     using Contact = ContactList::Key;
@@ -116,7 +117,7 @@ private:
     void CloseUpPlaces();
 
     void MoveBodies(float dt);
-    void MoveBody(Rigidbody& body, float dt) const; // one body's move of a step
+    void MoveBody(Rigidbody& body, Transform& own, float dt) const; // one body's move of a step; `own` its object's transform
     // A body alone on its object, with no body above it and nothing below its object, moves in the
     // gather, at the first place that reports through it, while its object is at hand: no other
     // body's move depends on it nor it on theirs, and every collider that follows it reports through
@@ -171,8 +172,9 @@ private:
     static bool Overlap(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
     static bool OverlapWhole(const TestShape& x, const TestShape& y, const std::vector<WorldShape>& wholes);
     // The collider's test shape and bounds as it stands now; false when they are not finite.
-    bool Gather(const Collider& collider, ShapeKind kind, TestShape& test, Bounds& bounds);
-    Bounds GatherOther(const Collider& collider, ShapeKind kind, TestShape& test); // capsules and whole shapes
+    // `t` is the collider's own transform.
+    bool Gather(const Collider& collider, const Transform& t, ShapeKind kind, TestShape& test, Bounds& bounds);
+    Bounds GatherOther(const Collider& collider, const Transform& t, ShapeKind kind, TestShape& test); // capsules and whole shapes
     // This step's shapes and bodies by place (the grid's item ids); places that sit out hold stale ones.
     std::vector<TestShape> _shapes;
     std::vector<const Rigidbody*> _placeBody;
