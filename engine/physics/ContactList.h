@@ -43,10 +43,31 @@ public:
         _endedCount = _beganCount = 0;
     }
 
+    // Where the pairs being found are written: a search holds it by value, so its place and the
+    // end of its room can stay in registers, and hands it back to EndFinding.
+    struct Writer {
+        Key* at;
+        Key* end;
+    };
     // Starts the list of this step's pairs.
     void BeginFinding() { _found.clear(); }
     // A pair this step found, each once, in any order: places a != b.
     void Found(std::uint32_t a, std::uint32_t b) { _found.push_back(a < b ? KeyOf(a, b) : KeyOf(b, a)); }
+    // The same through a writer: starts the list and gives the room it has without growing it.
+    Writer BeginWriting()
+    {
+        // The room is the buffer's size, not its capacity: sizing it up writes every key of the
+        // new room, so that is done only where a step finds more pairs than the room holds.
+        return {_found.data(), _found.data() + _found.size()};
+    }
+    void Found(Writer& w, std::uint32_t a, std::uint32_t b)
+    {
+        if (w.at == w.end) [[unlikely]]
+            w = Grow(w);
+        *w.at++ = a < b ? KeyOf(a, b) : KeyOf(b, a);
+    }
+    // Makes what `w` wrote since BeginWriting the pairs found.
+    void EndWriting(Writer w) { _found.resize(static_cast<std::size_t>(w.at - _found.data())); }
     // The current pairs after colliders left: `places[p]` is the new place of the collider that
     // had place p, or Gone. Pairs with a collider gone are dropped unheard.
     void Renumber(const std::vector<std::uint32_t>& places)
@@ -59,9 +80,9 @@ public:
         _pairs.resize(kept);
         _endedCount = _beganCount = 0; // in the old places
     }
-    // Makes the pairs found since BeginFinding (places below `placeCount`) the current ones: Ended()
-    // then holds each current one that was not found, and Began() each found one that was not
-    // current, each in delivery order.
+    // Makes the pairs found since BeginFinding, or those a writer wrote (places below
+    // `placeCount`), the current ones: Ended() then holds each current one that was not found,
+    // and Began() each found one that was not current, each in delivery order.
     void Update(std::uint32_t placeCount)
     {
         if (!std::is_sorted(_found.begin(), _found.end())) Sort(placeCount);
@@ -106,6 +127,15 @@ private:
     static constexpr std::size_t Stretches = 2; // more spill their places to memory, which is slower
     // Fewer found pairs than this are merged as one stretch.
     static constexpr std::size_t StretchedFrom = 256;
+
+    // More room for a writer that filled its own, keeping what it wrote. A little at a time: the
+    // room is written as it is made, and a step finds about as many pairs as the one before.
+    __attribute__((noinline)) Writer Grow(Writer w)
+    {
+        const auto written = static_cast<std::size_t>(w.at - _found.data());
+        ResizeScratch(_found, written + std::max<std::size_t>(written / 64, 256));
+        return {_found.data() + written, _found.data() + _found.size()};
+    }
 
     // Fills _ended and _began, each in key order, and their counts.
     void Merge()

@@ -21,6 +21,8 @@ std::uint32_t GroupOf(bool trigger, bool body, int layer)
     return kind * PhysicsWorld::LayerCount + static_cast<std::uint32_t>(layer);
 }
 
+bool HasBody(std::uint32_t group) { return (group / PhysicsWorld::LayerCount) & BodyBit; }
+
 // How many colliders or bodies ahead of the one at hand the step asks for their memory.
 constexpr std::size_t PrefetchAhead = 16;
 
@@ -428,16 +430,22 @@ void PhysicsWorld::FindContacts()
     const TestShape* shapes = _shapes.data();
     const std::vector<WorldShape>& wholes = _wholeShapes;
     ContactList& contacts = _contacts;
-    contacts.BeginFinding();
+    // Two colliders share a body only where both groups have one, or neither (no body at all).
+    const auto mayShare = [](std::uint32_t a, std::uint32_t b) { return HasBody(a) == HasBody(b); };
+    ContactList::Writer writer = contacts.BeginWriting();
     // Inlined into each of the grid's loops: a call per candidate cost more than its test. The
     // grid has tested most round pairs already, with the same arithmetic as Overlap, and kept
     // those apart to itself.
     _stats.candidatePairs = _grid.ForEachPair(
-        meets, [bodies, shapes, &wholes, &contacts](std::uint32_t a, std::uint32_t b, SpatialGrid::Exact exact) __attribute__((always_inline)) {
-            if (bodies[a] == bodies[b]) return; // parts of one body
+        meets, mayShare, writer,
+        [bodies, shapes, &wholes, &contacts](ContactList::Writer& w, std::uint32_t a, std::uint32_t b,
+                                             SpatialGrid::Exact exact, auto related) __attribute__((always_inline)) {
+            if constexpr (related)
+                if (bodies[a] == bodies[b]) return; // parts of one body
             if (exact == SpatialGrid::Exact::Overlap || Overlap(shapes[a], shapes[b], wholes))
-                contacts.Found(a, b);
+                contacts.Found(w, a, b);
         });
+    contacts.EndWriting(writer);
 
     _contacts.Update(places);
     // A contact whose collider is going away ends without a notice; only a collider whose object

@@ -123,6 +123,14 @@ public:
     {
         return ForEachPair([](std::uint32_t, std::uint32_t) { return true; }, f);
     }
+    // The same pairs, as f(state, idA, idB, exact, related). `state` is what f writes through (a
+    // cursor into the caller's list, say): the search keeps a copy of it in its loops, where it can
+    // stay in registers as a reference could not, and hands the copy back before it returns.
+    // `related` is std::true_type where `related(groupA, groupB)` said the two groups' items may
+    // belong together (and f must tell them apart), std::false_type elsewhere, so f's test for it
+    // is compiled only into the loops that need it.
+    template <class Meets, class Related, class State, class F>
+    std::size_t ForEachPair(const Meets& meets, const Related& related, State& state, F&& f);
 
     std::size_t ItemCount() const { return _items.size(); }
     float CellSize() const { return _cell; } // the edge chosen by the last build
@@ -227,13 +235,14 @@ private:
         if (c == CellTable::None) return 0;
         return EachTouchingIn<meet>(table.blocks + table.cellStart[c], table.blocks + table.cellStart[c + 1], item, visit);
     }
-    // Every touching pair inside group `g`; returns their number.
-    template <class F>
-    std::size_t PairsWithin(std::uint32_t g, F& f);
+    // Every touching pair inside group `g`; returns their number. f(state, idA, idB, exact, related)
+    // with `state` a local copy, handed back at the end.
+    template <bool related, class State, class F>
+    std::size_t PairsWithin(std::uint32_t g, State& state, F& f);
     // Every touching pair of an item of `query` and one of `binned` (the smaller group); returns
-    // their number.
-    template <class F>
-    std::size_t PairsAcross(std::uint32_t binned, std::uint32_t query, F& f);
+    // their number. f as for PairsWithin.
+    template <bool related, class State, class F>
+    std::size_t PairsAcross(std::uint32_t binned, std::uint32_t query, State& state, F& f);
     // Calls each(item, isLarge) for the group's items [begin, end) in order, the large ones only when asked.
     template <class Each>
     static void EachItem(const Cells& cells, std::uint32_t begin, std::uint32_t end, bool withLarge, Each&& each);
@@ -447,15 +456,16 @@ void SpatialGrid::EachItem(const Cells& cells, std::uint32_t begin, std::uint32_
     }
 }
 
-template <class F>
-std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
+template <bool related, class State, class F>
+std::size_t SpatialGrid::PairsWithin(std::uint32_t g, State& state, F& f)
 {
     Cells& cells = Fill(g);
     const CellTable table = TableOf(cells);
     std::size_t pairs = 0;
-    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
+    State local = state;
+    const auto found = [&f, &pairs, &local](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
         pairs += 1;
-        if (!apart) f(a, b, exact);
+        if (!apart) f(local, a, b, exact, std::bool_constant<related>{});
     };
     const std::uint32_t begin = GroupBegin(g), end = GroupEnd(g);
     EachItem(cells, begin, end, false, [&](std::uint32_t i, bool) {
@@ -482,11 +492,12 @@ std::size_t SpatialGrid::PairsWithin(std::uint32_t g, F& f)
             if (Touch(big.box, _items[j].box)) found(big.id, _items[j].id, Exact::Unknown, false);
         });
     }
+    state = local;
     return pairs;
 }
 
-template <class F>
-std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, F& f)
+template <bool related, class State, class F>
+std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, State& state, F& f)
 {
     Cells& cells = Fill(binned);
     const CellTable table = TableOf(cells);
@@ -495,9 +506,10 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
     // each, without the tests that the groups' shapes rule out (the loop is split on this).
     const bool onlyNarrow = anyCells && cells.large.empty() && _shapes[query].allNarrow;
     std::size_t pairs = 0;
-    const auto found = [&f, &pairs](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
+    State local = state;
+    const auto found = [&f, &pairs, &local](std::uint32_t a, std::uint32_t b, Exact exact, bool apart) __attribute__((always_inline)) {
         pairs += 1;
-        if (!apart) f(a, b, exact);
+        if (!apart) f(local, a, b, exact, std::bool_constant<related>{});
     };
     const std::uint32_t begin = GroupBegin(binned), end = GroupEnd(binned);
     for (std::uint32_t q = GroupBegin(query); q < GroupEnd(query); ++q) {
@@ -510,7 +522,7 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
         if (onlyNarrow || Narrow(a.box)) {
             // Each entry of the cell is met once: the touching ones are counted as they are tested.
             pairs += EachTouchingCorner<Meet::NotApart>(table, a, [&](std::uint32_t, std::uint32_t id, Exact exact, bool) __attribute__((always_inline)) {
-                f(a.id, id, exact);
+                f(local, a.id, id, exact, std::bool_constant<related>{});
             });
             continue;
         }
@@ -532,34 +544,49 @@ std::size_t SpatialGrid::PairsAcross(std::uint32_t binned, std::uint32_t query, 
             found(a.id, id, exact, apart);
         });
     }
+    state = local;
     return pairs;
 }
 
 template <class Meets, class F>
 std::size_t SpatialGrid::ForEachPair(const Meets& meets, F&& f)
 {
-    if constexpr (!std::is_invocable_v<F&, std::uint32_t, std::uint32_t, Exact>) {
-        return ForEachPair(meets, [&f](std::uint32_t a, std::uint32_t b, Exact) { f(a, b); });
-    } else {
-        // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
-        const auto eachMeeting = [&](auto&& visit) {
-            for (std::size_t i = 0; i < _groupsUsed.size(); ++i)
-                for (std::size_t j = i; j < _groupsUsed.size(); ++j) {
-                    const std::uint32_t ga = _groupsUsed[i], gb = _groupsUsed[j];
-                    if (!meets(ga, gb)) continue;
-                    if (GroupSize(gb) < GroupSize(ga))
-                        visit(gb, ga);
-                    else
-                        visit(ga, gb);
-                }
-        };
-        eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
-        std::size_t pairs = 0;
-        eachMeeting([this, &f, &pairs](std::uint32_t binned, std::uint32_t query) {
-            pairs += binned == query ? PairsWithin(binned, f) : PairsAcross(binned, query, f);
-        });
-        return pairs;
-    }
+    struct NoState {};
+    NoState none;
+    return ForEachPair(meets, [](std::uint32_t, std::uint32_t) { return false; }, none,
+                       [&f](NoState&, std::uint32_t a, std::uint32_t b, Exact exact, auto) __attribute__((always_inline)) {
+                           if constexpr (std::is_invocable_v<F&, std::uint32_t, std::uint32_t, Exact>)
+                               f(a, b, exact);
+                           else
+                               f(a, b);
+                       });
+}
+
+template <class Meets, class Related, class State, class F>
+std::size_t SpatialGrid::ForEachPair(const Meets& meets, const Related& related, State& state, F&& f)
+{
+    // Which group goes into cells for which: the smaller of two, a group meeting itself for itself.
+    const auto eachMeeting = [&](auto&& visit) {
+        for (std::size_t i = 0; i < _groupsUsed.size(); ++i)
+            for (std::size_t j = i; j < _groupsUsed.size(); ++j) {
+                const std::uint32_t ga = _groupsUsed[i], gb = _groupsUsed[j];
+                if (!meets(ga, gb)) continue;
+                if (GroupSize(gb) < GroupSize(ga))
+                    visit(gb, ga);
+                else
+                    visit(ga, gb);
+            }
+    };
+    eachMeeting([this](std::uint32_t binned, std::uint32_t query) { LookedUpBy(binned, query); });
+    std::size_t pairs = 0;
+    eachMeeting([&](std::uint32_t binned, std::uint32_t query) {
+        const bool within = binned == query;
+        if (related(std::min(binned, query), std::max(binned, query)))
+            pairs += within ? PairsWithin<true>(binned, state, f) : PairsAcross<true>(binned, query, state, f);
+        else
+            pairs += within ? PairsWithin<false>(binned, state, f) : PairsAcross<false>(binned, query, state, f);
+    });
+    return pairs;
 }
 
 } // namespace engine

@@ -257,4 +257,51 @@ TEST(ContactList, LongListsMergeLikeShortOnes)
     }
 }
 
+// A writer's room is what the list held before; a step that finds more grows it while writing,
+// one that finds fewer leaves keys of the old room behind, which must not count.
+TEST(ContactList, AWriterKeepsEveryPairInOrderWhateverItsRoom)
+{
+    struct RoomCase {
+        const char* name;
+        std::uint32_t before, now; // pairs found in the step before and in this one
+    };
+    const RoomCase cases[] = {
+        {"no room at all", 0, 1000},
+        {"less room than pairs", 300, 5000},
+        {"room to spare", 5000, 300},
+        {"room just enough", 700, 700},
+        {"nothing found", 400, 0},
+    };
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto keys = [](std::uint32_t count, std::uint32_t later) {
+            std::vector<ContactList::Key> k;
+            for (std::uint32_t n = 0; n < count; ++n) k.push_back(ContactList::KeyOf(n / 4, later + n));
+            return k;
+        };
+        const auto write = [](ContactList& list, const std::vector<ContactList::Key>& found) {
+            ContactList::Writer w = list.BeginWriting();
+            // Either place may come first, as the search finds them.
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                const std::uint32_t a = ContactList::Earlier(found[i]), b = ContactList::Later(found[i]);
+                i % 2 ? list.Found(w, a, b) : list.Found(w, b, a);
+            }
+            list.EndWriting(w);
+        };
+        const std::vector<ContactList::Key> old = keys(c.before, 100000), now = keys(c.now, 200000);
+        ContactList list;
+        // Two steps before: the found buffer of the next step is the one the step before last used.
+        write(list, old);
+        list.Update(300000);
+        write(list, old);
+        list.Update(300000);
+        write(list, now);
+        list.Update(300000);
+        EXPECT_EQ(std::vector(list.Began().begin(), list.Began().end()), now);
+        EXPECT_EQ(std::vector(list.Ended().begin(), list.Ended().end()), old);
+        ASSERT_EQ(list.Size(), now.size());
+        for (std::size_t i = 0; i < now.size(); ++i) ASSERT_EQ(list.At(i), now[i]);
+    }
+}
+
 } // namespace

@@ -622,3 +622,47 @@ TEST(SpatialGridNarrowCrowd, MeetsWhatTheItemByItemTestsMeetInTheirOrder)
         }
     }
 }
+
+namespace {
+
+struct Relation {
+    const char* name;
+    float cellSize;
+    int maxCellsPerItem; // small: the walls stay out of the cells
+};
+
+} // namespace
+
+// The form with a state and a relation: the same pairs as the plain form, each told whether its
+// groups are related, and the state the calls wrote handed back, on every path: within a group,
+// a crowd against a smaller group, wide items and those too large for cells.
+TEST(SpatialGridRelatedGroups, EachPairIsToldItsGroupsRelationAndTheStateComesBack)
+{
+    const Relation cases[] = {{"cells chosen", 0, 64}, {"large items kept out", 2, 4}, {"coarse cells", 8, 64}};
+    const std::vector<Bounds> items = MakeItems(7);
+    const auto groupOf = [](std::uint32_t id) { return id % 3 == 0 ? 0u : id % 3 == 1 ? 1u : 2u; };
+    const auto meets = [](std::uint32_t a, std::uint32_t b) { return !(a == 1 && b == 1); };
+    const auto related = [](std::uint32_t a, std::uint32_t b) { return a == b || b == 2; };
+    for (const Relation& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpatialGrid grid;
+        grid.maxCellsPerItem = c.maxCellsPerItem;
+        grid.Begin(c.cellSize);
+        for (std::uint32_t i = 0; i < items.size(); ++i) grid.Add(i, items[i], groupOf(i));
+        grid.Build();
+        std::set<Pair> plain;
+        grid.ForEachPair(meets, [&](std::uint32_t a, std::uint32_t b) { plain.insert(Ordered(a, b)); });
+
+        std::set<Pair> told;
+        std::size_t written = 0;
+        grid.ForEachPair(meets, related, written, [&](std::size_t& state, std::uint32_t a, std::uint32_t b, SpatialGrid::Exact, auto relation) {
+            const std::uint32_t ga = std::min(groupOf(a), groupOf(b)), gb = std::max(groupOf(a), groupOf(b));
+            EXPECT_EQ(bool(relation), related(ga, gb)) << a << " " << b;
+            told.insert(Ordered(a, b));
+            state += 1;
+        });
+        EXPECT_EQ(told, plain);
+        EXPECT_EQ(written, plain.size());
+        EXPECT_FALSE(plain.empty());
+    }
+}

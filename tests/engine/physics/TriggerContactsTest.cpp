@@ -101,6 +101,22 @@ TEST_F(TriggerContacts, CollidersOfOneBodyNeverReportEachOther)
     EXPECT_TRUE(log.empty());
 }
 
+TEST_F(TriggerContacts, PartsOfOneBodyNeverPairWhilePartsOfTwoBodiesDo)
+{
+    // Each body has a solid part and trigger parts: its trigger against its solid (two groups
+    // that both have a body) and its two triggers (one group) all overlap, as do the other body's.
+    for (const char* body : {"a", "b"}) {
+        GameObject& ship = Mover(body, {body[0] == 'a' ? 0.0f : 0.5f, 0, 0});
+        Sphere(std::string(body) + "-sensor", {0, 0, 0}, true, 1.0f, &ship.transform());
+        Sphere(std::string(body) + "-sensor2", {0.2f, 0, 0}, true, 1.0f, &ship.transform());
+    }
+    Frames();
+    ASSERT_FALSE(log.empty());
+    for (const std::string& entry : log) EXPECT_NE(entry.front(), entry[entry.find(" enter ") + 7]) << entry;
+    for (const char* entry : {"a-sensor enter b", "a-sensor enter b-sensor2", "b-sensor enter a", "b-sensor2 enter a-sensor"})
+        EXPECT_EQ(Count(entry), 1) << entry;
+}
+
 TEST_F(TriggerContacts, AColliderFollowsItsBodyThroughReparenting)
 {
     Trigger("gate", {0, 0, 0});
