@@ -31,6 +31,8 @@ public:
     static constexpr std::uint32_t Gone = ~0u; // a place in a renumbering: the collider left
 
     static Key KeyOf(std::uint32_t earlier, std::uint32_t later) { return Key{earlier} << 32 | later; }
+    // The key of two places in either order.
+    static Key KeyOfPair(std::uint32_t a, std::uint32_t b) { return a < b ? KeyOf(a, b) : KeyOf(b, a); }
     static std::uint32_t Earlier(Key key) { return static_cast<std::uint32_t>(key >> 32); }
     static std::uint32_t Later(Key key) { return static_cast<std::uint32_t>(key); }
 
@@ -44,7 +46,7 @@ public:
     }
 
     // Where the pairs being found are written: a search holds it by value, so its place and the
-    // end of its room can stay in registers, and hands it back to EndFinding.
+    // end of its room can stay in registers, and hands it back to EndWriting.
     struct Writer {
         Key* at;
         Key* end;
@@ -52,7 +54,7 @@ public:
     // Starts the list of this step's pairs.
     void BeginFinding() { _found.clear(); }
     // A pair this step found, each once, in any order: places a != b.
-    void Found(std::uint32_t a, std::uint32_t b) { _found.push_back(a < b ? KeyOf(a, b) : KeyOf(b, a)); }
+    void Found(std::uint32_t a, std::uint32_t b) { _found.push_back(KeyOfPair(a, b)); }
     // The same through a writer: starts the list and gives the room it has without growing it.
     Writer BeginWriting()
     {
@@ -64,7 +66,7 @@ public:
     {
         if (w.at == w.end) [[unlikely]]
             w = Grow(w);
-        *w.at++ = a < b ? KeyOf(a, b) : KeyOf(b, a);
+        *w.at++ = KeyOfPair(a, b);
     }
     // Makes what `w` wrote since BeginWriting the pairs found.
     void EndWriting(Writer w) { _found.resize(static_cast<std::size_t>(w.at - _found.data())); }
